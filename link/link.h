@@ -1,0 +1,74 @@
+#pragma once
+// The link of the configuration tool: which port is in use, the network
+// address, the shared frame cells, and one operation per controller command.
+// All on the program's one thread; one request ends before the next begins.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "records.h"
+
+namespace zl {
+
+constexpr int kLinkBufSize = 128;
+constexpr int32_t kReplyTimeoutMs = 1900;
+constexpr int32_t kGraphSecondTimeoutMs = 800;
+constexpr int32_t kEraseDelayMs = 10000;
+
+// "COM" + decimal number, as the frame library expects.
+std::string portName(int32_t port);
+
+class Link {
+public:
+    // Link state, under the names the rest of the tool uses.
+    uint8_t DevAddr = 1;
+    int32_t ComSpeed = 115200;
+    int32_t ActivePort = 0;
+    uint8_t TxCmd = 0;
+    uint8_t TxLen = 0;
+    std::array<uint8_t, kLinkBufSize> TxBuf{};
+    std::array<uint8_t, kLinkBufSize> RxBuf{};
+
+    // The archive erase sleeps here between send and reply; tests shorten it.
+    std::function<void(int32_t ms)> sleepMs;
+    int32_t eraseDelayMs = kEraseDelayMs;
+
+    Link();
+
+    // Port handling. A port number outside 1..255 fails without touching
+    // the file system.
+    uint8_t PortAccessible(int32_t port);
+    bool PortOpen(int32_t port, int32_t speed);
+
+    // Identification. Texts are the controller's CP1251 bytes, ending at the
+    // first zero byte or at the reply's length. On failure the out argument
+    // is left as it was.
+    bool ZL_Info_Rd(std::string& text);
+    bool ZL_Comment_Rd(std::string& text);
+    bool ZL_Serial_Rd(uint16_t& serial);
+
+    // Command set. Fixed-size reads fail, leaving the record as it was, when
+    // the reply is shorter than the record; longer replies are cut.
+    bool ZL_State_Rd(TChannelState& state, uint8_t channel);
+    bool ZL_Clock_Rd(TClock& clock);
+    bool ZL_Clock_Wr(const TClock& clock);
+    bool ZL_Rele_Rd_Kf(TReleKf& rele, uint8_t channel);
+    bool ZL_Rele_Wr_Kf(const TReleKf& rele, uint8_t channel);
+    bool ZL_Holidays_Rd(THolidays& days);
+    bool ZL_Holidays_Wr(const THolidays& days);
+    bool ZL_Ustavka_Rd(TDaySchedule& points, uint8_t channel, uint8_t day);
+    bool ZL_Ustavka_Wr(const TDaySchedule& points, uint8_t channel, uint8_t day);
+    bool ZL_Rd_Graf(TRetGraf& graf, uint8_t channel);
+    bool ZL_Wr_Graf(const TRetGraf& graf, uint8_t channel);
+    bool ZL_Password_Wr(uint16_t password);
+    bool ZL_TS_Rd(TSensors& sensors);
+    bool ZL_TS_Wr(const TSensors& sensors);
+    bool ZL_Channel_Rd_Kf(TChannelKf& kf, uint8_t channel);
+    bool ZL_Channel_Wr_Kf(const TChannelKf& kf, uint8_t channel);
+    bool ZL_Rele_Control(uint8_t channel, uint8_t manual, uint8_t& rele);
+    bool ZL_Ch_Control(uint8_t channel, uint8_t manual, uint8_t& action);
+    bool ZL_Arc_Erase(uint8_t channel);
+};
+
+}  // namespace zl

@@ -1,0 +1,106 @@
+#pragma once
+// Controller records: fixed little-endian byte layouts. Each record has an
+// explicit encode/decode over bytes; several int16 fields sit at odd offsets,
+// so nothing here is a cast of a packed struct.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace zl {
+
+struct TClock {  // 7 bytes; BCD except WeekDay (1 = Monday)
+    static constexpr size_t kSize = 7;
+    uint8_t Sec = 0, Min = 0, Hour = 0, WeekDay = 0, Day = 0, Month = 0, Year = 0;
+};
+
+struct TChannelState {  // 28 bytes
+    static constexpr size_t kSize = 28;
+    int16_t TDir = 0, TRet = 0, Tp1 = 0, Tp2 = 0, Tp = 0, TOut = 0, TGraf = 0, TSet = 0,
+            TReq = 0, TVozd = 0, Delta = 0;
+    int8_t Mode = 0;
+    uint8_t ValveBits = 0;
+    uint8_t Reserved = 0;
+    uint8_t AlarmBits = 0;
+    int8_t Valve = 0;
+    int8_t Rele = 0;
+};
+
+struct TChannelKf {  // 37 bytes
+    static constexpr size_t kSize = 37;
+    uint8_t Mode = 0;
+    uint8_t RegType = 0;
+    int16_t Kp = 0, Ki = 0, Kd = 0, DeadTime = 0, ArcPeriod = 0, ArcRewrite = 0, CycleTime = 0,
+            ConstTime = 0, DeadZone = 0, K1 = 0, K2 = 0, Kc = 0, Point1 = 0, Point2 = 0,
+            TRetMax = 0, TDirMin = 0, TDirMax = 0;
+    uint8_t Out = 0;
+};
+
+struct TReleKf {  // 11 bytes
+    static constexpr size_t kSize = 11;
+    uint8_t Mode = 0;
+    int16_t TOutside = 0, TDirect = 0, TReturn = 0, TDReturn = 0, TimeMin = 0;
+};
+
+struct TUstavka {  // 5 bytes; a day is six in a row
+    static constexpr size_t kSize = 5;
+    int8_t Hour = 0;
+    int8_t Min = 0;
+    int16_t Temp = 0;
+    uint8_t Rele = 0;
+};
+
+struct THoliday {  // 2 bytes, plain numbers; the table is sixteen in a row
+    static constexpr size_t kSize = 2;
+    int8_t Day = 0;
+    int8_t Month = 0;
+};
+
+struct TTsRec {  // 7 bytes; nine sensors, indexes 0..8
+    static constexpr size_t kSize = 7;
+    int16_t Value = 0;  // tenths
+    int16_t Kb = 0;     // hundredths
+    int16_t Kc = 0;     // tenths
+    uint8_t Errors = 0;
+};
+
+struct TRetGraf {  // 102 bytes; point k belongs to outside temperature k - 35 C
+    static constexpr size_t kPoints = 51;
+    static constexpr size_t kSize = kPoints * 2;
+    std::array<int16_t, kPoints> Points{};
+};
+
+constexpr size_t kUstavkaPerDay = 6;
+constexpr size_t kHolidayCount = 16;
+constexpr size_t kSensorCount = 9;
+using TDaySchedule = std::array<TUstavka, kUstavkaPerDay>;
+using THolidays = std::array<THoliday, kHolidayCount>;
+using TSensors = std::array<TTsRec, kSensorCount>;
+
+// encode writes exactly T::kSize bytes at p; decode reads exactly T::kSize.
+void encode(const TClock& r, uint8_t* p);
+void decode(const uint8_t* p, TClock& r);
+void encode(const TChannelState& r, uint8_t* p);
+void decode(const uint8_t* p, TChannelState& r);
+void encode(const TChannelKf& r, uint8_t* p);
+void decode(const uint8_t* p, TChannelKf& r);
+void encode(const TReleKf& r, uint8_t* p);
+void decode(const uint8_t* p, TReleKf& r);
+void encode(const TUstavka& r, uint8_t* p);
+void decode(const uint8_t* p, TUstavka& r);
+void encode(const THoliday& r, uint8_t* p);
+void decode(const uint8_t* p, THoliday& r);
+void encode(const TTsRec& r, uint8_t* p);
+void decode(const uint8_t* p, TTsRec& r);
+void encode(const TRetGraf& r, uint8_t* p);
+void decode(const uint8_t* p, TRetGraf& r);
+
+// Little-endian helpers shared by the records, the requests and the simulator.
+inline int16_t getI16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t getU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline void putI16(uint8_t* p, int16_t v)
+{
+    p[0] = static_cast<uint8_t>(static_cast<uint16_t>(v) & 0xFF);
+    p[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+}
+
+}  // namespace zl

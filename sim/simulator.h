@@ -1,0 +1,84 @@
+#pragma once
+// The controller simulator: plays the controller on a pseudo-terminal and
+// publishes it as $portsDir/COMn. Runs on a thread of its own, in a test
+// process or in the zlsim program.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "controller_state.h"
+#include "frame_codec.h"
+
+namespace zlsim {
+
+struct SimOptions {
+    std::string portsDir;          // where COMn is published (symlink to the pty)
+    int comNumber = 1;
+    uint8_t address = 1;
+    int channels = 2;              // 1 or 2
+    uint16_t serial = 1234;
+    std::string installation;      // UTF-8; sent in CP1251
+    std::string identity;          // UTF-8; empty = built from `channels`
+    int32_t speed = 115200;
+    bool pacing = false;           // each byte takes its wire time at `speed`
+    uint32_t seed = 1;             // for the live state's movement
+};
+
+// Faults apply to every reply until changed; `count` > 0 limits a fault to
+// that many replies, after which the simulator answers normally again.
+struct Faults {
+    bool silent = false;           // no reply
+    int delayMs = 0;               // reply late by this much
+    bool badCrc = false;
+    int noiseBytes = 0;            // random bytes before the reply
+    bool foreignAddress = false;   // reply from address + 1
+    int lengthDelta = 0;           // reply data cut (<0) or padded (>0)
+    int count = 0;
+};
+
+struct LoggedRequest {
+    uint8_t addr;
+    uint8_t cmd;
+    std::vector<uint8_t> data;
+};
+
+class Simulator {
+public:
+    explicit Simulator(SimOptions opts);
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Opens the pty, publishes the port and starts the worker thread.
+    bool start(std::string* error = nullptr);
+    void stop();
+
+    std::string slavePath() const;
+    std::string publishedPath() const;
+
+    void setFaults(const Faults& f);
+    void clearFaults() { setFaults(Faults{}); }
+
+    // Runs f on the controller's state under the simulator's lock.
+    void withState(const std::function<void(ControllerState&)>& f);
+
+    // Requests seen, in order, addressed to anyone.
+    std::vector<LoggedRequest> requests() const;
+    size_t requestCount(uint8_t cmd) const;
+    void clearRequests();
+
+    const SimOptions& options() const { return opts_; }
+
+private:
+    struct Impl;
+    SimOptions opts_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zlsim
