@@ -3,6 +3,7 @@
 // address, the shared frame cells, and one operation per controller command.
 // All on the program's one thread; one request ends before the next begins.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -69,6 +70,17 @@ public:
     bool ZL_Rele_Control(uint8_t channel, uint8_t manual, uint8_t& rele);
     bool ZL_Ch_Control(uint8_t channel, uint8_t manual, uint8_t& action);
     bool ZL_Arc_Erase(uint8_t channel);
+
+private:
+    // One request on the shared cells: TxFrame, then RxFrame into RxBuf.
+    bool send(uint8_t cmd, uint8_t len);
+    bool receive(int32_t timeoutMs);
+    bool exchange(uint8_t cmd, uint8_t len, int32_t timeoutMs);
+    bool readRequest(uint8_t cmd, uint8_t len, size_t need);
+    bool writeRequest(uint8_t cmd, uint8_t len, int32_t timeoutMs);
+    bool writeAccepted() const;
+    bool readText(uint8_t cmd, std::string& text);
+    bool control(uint8_t cmd, uint8_t channel, uint8_t manual, uint8_t& inout);
 };
 
 }  // namespace zl

@@ -11,6 +11,7 @@ namespace zl {
 struct TClock {  // 7 bytes; BCD except WeekDay (1 = Monday)
     static constexpr size_t kSize = 7;
     uint8_t Sec = 0, Min = 0, Hour = 0, WeekDay = 0, Day = 0, Month = 0, Year = 0;
+    bool operator==(const TClock&) const = default;
 };
 
 struct TChannelState {  // 28 bytes
@@ -23,6 +24,7 @@ struct TChannelState {  // 28 bytes
     uint8_t AlarmBits = 0;
     int8_t Valve = 0;
     int8_t Rele = 0;
+    bool operator==(const TChannelState&) const = default;
 };
 
 struct TChannelKf {  // 37 bytes
@@ -33,12 +35,14 @@ struct TChannelKf {  // 37 bytes
             ConstTime = 0, DeadZone = 0, K1 = 0, K2 = 0, Kc = 0, Point1 = 0, Point2 = 0,
             TRetMax = 0, TDirMin = 0, TDirMax = 0;
     uint8_t Out = 0;
+    bool operator==(const TChannelKf&) const = default;
 };
 
 struct TReleKf {  // 11 bytes
     static constexpr size_t kSize = 11;
     uint8_t Mode = 0;
     int16_t TOutside = 0, TDirect = 0, TReturn = 0, TDReturn = 0, TimeMin = 0;
+    bool operator==(const TReleKf&) const = default;
 };
 
 struct TUstavka {  // 5 bytes; a day is six in a row
@@ -47,12 +51,14 @@ struct TUstavka {  // 5 bytes; a day is six in a row
     int8_t Min = 0;
     int16_t Temp = 0;
     uint8_t Rele = 0;
+    bool operator==(const TUstavka&) const = default;
 };
 
 struct THoliday {  // 2 bytes, plain numbers; the table is sixteen in a row
     static constexpr size_t kSize = 2;
     int8_t Day = 0;
     int8_t Month = 0;
+    bool operator==(const THoliday&) const = default;
 };
 
 struct TTsRec {  // 7 bytes; nine sensors, indexes 0..8
@@ -61,12 +67,17 @@ struct TTsRec {  // 7 bytes; nine sensors, indexes 0..8
     int16_t Kb = 0;     // hundredths
     int16_t Kc = 0;     // tenths
     uint8_t Errors = 0;
+    bool operator==(const TTsRec&) const = default;
 };
 
 struct TRetGraf {  // 102 bytes; point k belongs to outside temperature k - 35 C
     static constexpr size_t kPoints = 51;
     static constexpr size_t kSize = kPoints * 2;
+    static constexpr int kFirstOutsideTemp = -35;
+    // Outside temperature in whole degrees that point k belongs to.
+    static constexpr int outsideTemp(size_t k) { return kFirstOutsideTemp + static_cast<int>(k); }
     std::array<int16_t, kPoints> Points{};
+    bool operator==(const TRetGraf&) const = default;
 };
 
 constexpr size_t kUstavkaPerDay = 6;

@@ -1,0 +1,178 @@
+// Golden bytes of every controller record, both directions.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "records.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct RecordCase {
+    std::string name;
+    Bytes bytes;
+    std::function<Bytes()> encoded;                // record -> bytes
+    std::function<bool(const Bytes&)> decodesTo;  // bytes -> the same record
+};
+
+template <typename T>
+RecordCase rec(std::string name, const T& r, Bytes bytes)
+{
+    return {std::move(name), std::move(bytes),
+            [r] {
+                Bytes out(T::kSize, 0xEE);
+                zl::encode(r, out.data());
+                return out;
+            },
+            [r](const Bytes& b) {
+                T back;
+                zl::decode(b.data(), back);
+                return back == r;
+            }};
+}
+
+zl::TChannelState sampleState()
+{
+    zl::TChannelState s;
+    s.TDir = 235;
+    s.TRet = -5;
+    s.Tp1 = 0x1234;
+    s.Tp2 = -3000;
+    s.Tp = 1;
+    s.TOut = -32768;
+    s.TGraf = 32767;
+    s.TSet = 0x0A0B;
+    s.TReq = 0x0C0D;
+    s.TVozd = 2150;
+    s.Delta = -1;
+    s.Mode = 7;
+    s.ValveBits = 0x12;
+    s.Reserved = 0x34;
+    s.AlarmBits = 0xFF;
+    s.Valve = -1;
+    s.Rele = -128;
+    return s;
+}
+
+zl::TChannelKf sampleKf()
+{
+    zl::TChannelKf k;
+    k.Mode = 5;
+    k.RegType = 1;
+    k.Kp = 0x0102;
+    k.Ki = 300;
+    k.Kd = -2;
+    k.DeadTime = 15;
+    k.ArcPeriod = 6;
+    k.ArcRewrite = 1;
+    k.CycleTime = 60;
+    k.ConstTime = 0x0708;
+    k.DeadZone = 5;
+    k.K1 = 12;
+    k.K2 = -12;
+    k.Kc = -25536;
+    k.Point1 = 80;
+    k.Point2 = -150;
+    k.TRetMax = 700;
+    k.TDirMin = 250;
+    k.TDirMax = 950;
+    k.Out = 1;
+    return k;
+}
+
+zl::TRetGraf sampleGraf()
+{
+    zl::TRetGraf g;
+    for (size_t k = 0; k < zl::TRetGraf::kPoints; ++k)
+        g.Points[k] = static_cast<int16_t>(700 - 97 * static_cast<int>(k));  // crosses zero
+    return g;
+}
+
+Bytes grafBytes()
+{
+    Bytes b;
+    for (size_t k = 0; k < zl::TRetGraf::kPoints; ++k) {
+        const uint16_t v = static_cast<uint16_t>(700 - 97 * static_cast<int>(k));
+        b.push_back(v & 0xFF);
+        b.push_back(v >> 8);
+    }
+    return b;
+}
+
+std::vector<RecordCase> recordCases()
+{
+    return {
+        rec("clock 23:59:05 Sunday 31.12.09",
+            zl::TClock{0x05, 0x59, 0x23, 0x07, 0x31, 0x12, 0x09},
+            {0x05, 0x59, 0x23, 0x07, 0x31, 0x12, 0x09}),
+        rec("channel state", sampleState(),
+            {0xEB, 0x00, 0xFB, 0xFF, 0x34, 0x12, 0x48, 0xF4, 0x01, 0x00, 0x00, 0x80, 0xFF, 0x7F,
+             0x0B, 0x0A, 0x0D, 0x0C, 0x66, 0x08, 0xFF, 0xFF, 0x07, 0x12, 0x34, 0xFF, 0xFF, 0x80}),
+        rec("channel coefficients", sampleKf(),
+            {0x05, 0x01, 0x02, 0x01, 0x2C, 0x01, 0xFE, 0xFF, 0x0F, 0x00, 0x06, 0x00, 0x01,
+             0x00, 0x3C, 0x00, 0x08, 0x07, 0x05, 0x00, 0x0C, 0x00, 0xF4, 0xFF, 0x40, 0x9C,
+             0x50, 0x00, 0x6A, 0xFF, 0xBC, 0x02, 0xFA, 0x00, 0xB6, 0x03, 0x01}),
+        rec("relay settings", zl::TReleKf{6, -100, 450, 0x0304, 50, 15},
+            {0x06, 0x9C, 0xFF, 0xC2, 0x01, 0x04, 0x03, 0x32, 0x00, 0x0F, 0x00}),
+        rec("schedule point", zl::TUstavka{23, 59, -3000, 1}, {0x17, 0x3B, 0x48, 0xF4, 0x01}),
+        rec("schedule point, signed hour", zl::TUstavka{-1, -128, 215, 0},
+            {0xFF, 0x80, 0xD7, 0x00, 0x00}),
+        rec("holiday", zl::THoliday{31, 12}, {0x1F, 0x0C}),
+        rec("holiday, signed day", zl::THoliday{-1, -128}, {0xFF, 0x80}),
+        rec("sensor", zl::TTsRec{-3000, 105, -50, 200}, {0x48, 0xF4, 0x69, 0x00, 0xCE, 0xFF, 0xC8}),
+        rec("return-water graph", sampleGraf(), grafBytes()),
+    };
+}
+
+TEST(Records, GoldenBytesBothWays)
+{
+    for (const auto& c : recordCases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.encoded(), c.bytes);
+        EXPECT_TRUE(c.decodesTo(c.bytes));
+    }
+}
+
+TEST(Records, SignedAndUnsignedBytesOfTheState)
+{
+    zl::TChannelState s;
+    Bytes b(zl::TChannelState::kSize, 0);
+    b[22] = 0xFF;  // Mode, signed
+    b[23] = 0xFF;  // ValveBits, unsigned
+    b[25] = 0xFF;  // AlarmBits, unsigned
+    b[26] = 0xFF;  // Valve, signed
+    b[27] = 0xFF;  // Rele, signed
+    zl::decode(b.data(), s);
+    EXPECT_EQ(int(s.Valve), -1);
+    EXPECT_EQ(int(s.Rele), -1);
+    EXPECT_EQ(int(s.Mode), -1);
+    EXPECT_EQ(int(s.AlarmBits), 255);
+    EXPECT_EQ(int(s.ValveBits), 255);
+
+    zl::TChannelKf kf;
+    Bytes k(zl::TChannelKf::kSize, 0);
+    k[24] = 0x40;
+    k[25] = 0x9C;
+    zl::decode(k.data(), kf);
+    EXPECT_EQ(kf.Kc, -25536);
+}
+
+TEST(Records, GraphPointsBelongToOutsideTemperatures)
+{
+    EXPECT_EQ(zl::TRetGraf::outsideTemp(0), -35);
+    EXPECT_EQ(zl::TRetGraf::outsideTemp(35), 0);
+    EXPECT_EQ(zl::TRetGraf::outsideTemp(50), 15);
+
+    // Point 35 sits at byte 70 of the record.
+    zl::TRetGraf g;
+    g.Points[35] = 0x1234;
+    Bytes b(zl::TRetGraf::kSize, 0);
+    zl::encode(g, b.data());
+    EXPECT_EQ(b[70], 0x34);
+    EXPECT_EQ(b[71], 0x12);
+}
+
+}  // namespace
