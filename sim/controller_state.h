@@ -23,7 +23,12 @@ struct ChannelModel {
     bool manualRele = false;
     uint8_t lastValveAction = 0;
     uint32_t archiveErases = 0;
+    int valvePos = 500;   // per mille: 0 closed .. 1000 fully open
+    int8_t valveDir = 0;  // +1 opening, -1 closing, 0 standing
 };
+
+constexpr int kValveMax = 1000;
+constexpr int kValveStrokeSeconds = 60;  // closed to open
 
 class ControllerState {
 public:
@@ -50,8 +55,32 @@ public:
     std::optional<std::vector<uint8_t>> handle(uint8_t cmd, const std::vector<uint8_t>& data);
 
 private:
+    // Smooth values behind the int16 fields; a field changed from outside
+    // (a test, a write) is taken over on the next step.
+    struct Live {
+        double dir = 0, ret = 0, vozd = 0;
+        int16_t seenDir = 0, seenRet = 0, seenVozd = 0;
+        int alarmLeft = 0;  // seconds the current alarm still lasts
+        int cycleLeft = 0;  // seconds to the regulator's next decision
+        int pulseLeft = 0;  // seconds the current drive pulse still runs
+        int8_t pulseDir = 0;
+    };
+
+    void stepSecond();
+    void stepClock();
+    void stepChannel(int c);
+    void setPoints(int c);
+    uint8_t autoRele(int c) const;
+    const zl::TUstavka& pointNow(int c) const;
+    void refreshSensors();
+    void syncLive(int c);
+    double rnd();  // 0..1
+
     uint32_t rng_;
     int64_t msAcc_ = 0;
+    std::array<Live, 2> live_{};
+    double tout_ = -50, toutOffset_ = 0;
+    int16_t seenOut_ = -50;
 };
 
 std::string defaultIdentity(int channels);  // UTF-8

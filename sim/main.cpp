@@ -1,1 +1,153 @@
-int main() { return 1; }
+// zlsim: the simulated controller on a pseudo-terminal, published as
+// <ports-dir>/COMn, until SIGINT or SIGTERM.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "simulator.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: zlsim [options]\n"
+    "  --ports-dir DIR      folder for the COMn link (default ./ports)\n"
+    "  --com N              port number (default 1)\n"
+    "  --address N          network address 1..127 (default 1)\n"
+    "  --channels 1|2       channel count (default 2)\n"
+    "  --serial N           serial number 0..65535 (default 1234)\n"
+    "  --installation TEXT  installation text, UTF-8 (default \"Котельная №1\")\n"
+    "  --identity TEXT      identity text, UTF-8 (default from the channel count)\n"
+    "  --speed N            line speed in baud (default 115200)\n"
+    "  --pacing             send replies at the wire speed\n"
+    "  --seed N             seed of the live values (default 1)\n"
+    "  --help               this text\n";
+
+bool parseNumber(const std::string& s, long long lo, long long hi, long long& out)
+{
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi)
+        return false;
+    out = v;
+    return true;
+}
+
+bool standardSpeed(long long baud)
+{
+    for (long long s : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600})
+        if (baud == s)
+            return true;
+    return false;
+}
+
+int usageError(const std::string& text)
+{
+    std::fprintf(stderr, "zlsim: %s\n%s", text.c_str(), kUsage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    zlsim::SimOptions opts;
+    opts.portsDir = "./ports";
+    opts.installation = "Котельная №1";
+
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--pacing") {
+            opts.pacing = true;
+            continue;
+        }
+        std::string value;
+        if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.resize(eq);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            return usageError("option " + arg + " needs a value");
+        }
+
+        long long n = 0;
+        auto number = [&](long long lo, long long hi) {
+            if (!parseNumber(value, lo, hi, n))
+                throw std::string("bad value for " + arg + ": " + value);
+            return n;
+        };
+        try {
+            if (arg == "--ports-dir")
+                opts.portsDir = value;
+            else if (arg == "--com")
+                opts.comNumber = static_cast<int>(number(1, 255));
+            else if (arg == "--address")
+                opts.address = static_cast<uint8_t>(number(1, 127));
+            else if (arg == "--channels")
+                opts.channels = static_cast<int>(number(1, 2));
+            else if (arg == "--serial")
+                opts.serial = static_cast<uint16_t>(number(0, 65535));
+            else if (arg == "--installation")
+                opts.installation = value;
+            else if (arg == "--identity")
+                opts.identity = value;
+            else if (arg == "--speed") {
+                opts.speed = static_cast<int32_t>(number(1, 4000000));
+                if (!standardSpeed(opts.speed))
+                    throw std::string("unsupported speed " + value);
+            }
+            else if (arg == "--seed")
+                opts.seed = static_cast<uint32_t>(number(0, 4294967295LL));
+            else
+                return usageError("unknown option " + arg);
+        } catch (const std::string& e) {
+            return usageError(e);
+        }
+    }
+    if (opts.portsDir.empty())
+        return usageError("empty ports folder");
+
+    // The signals are taken with sigwait on this thread; block them before
+    // the worker starts so it inherits the mask.
+    sigset_t sigs;
+    sigemptyset(&sigs);
+    sigaddset(&sigs, SIGINT);
+    sigaddset(&sigs, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &sigs, nullptr);
+
+    std::error_code ec;
+    std::filesystem::create_directories(opts.portsDir, ec);
+    if (ec) {
+        std::fprintf(stderr, "zlsim: cannot create %s: %s\n", opts.portsDir.c_str(),
+                     ec.message().c_str());
+        return 1;
+    }
+
+    zlsim::Simulator sim(opts);
+    std::string error;
+    if (!sim.start(&error)) {
+        std::fprintf(stderr, "zlsim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("zlsim: COM%d -> %s at %d baud, address %d, channels %d\n", opts.comNumber,
+                sim.slavePath().c_str(), static_cast<int>(opts.speed), opts.address,
+                opts.channels);
+    std::fflush(stdout);
+
+    int sig = 0;
+    while (sigwait(&sigs, &sig) != 0) {
+    }
+    sim.stop();
+    return 0;
+}

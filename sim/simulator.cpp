@@ -1,1 +1,407 @@
-// placeholder
+#include "simulator.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <random>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "cp1251.h"
+
+namespace zlsim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the worker looks at the stop flag and moves the clock while the
+// line is quiet.
+constexpr int kPollMs = 50;
+
+speed_t speedCode(int32_t baud)
+{
+    switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
+    default: return B0;
+    }
+}
+
+void setError(std::string* error, const std::string& text)
+{
+    if (error)
+        *error = text;
+}
+
+bool anyFault(const Faults& f)
+{
+    return f.silent || f.delayMs > 0 || f.badCrc || f.noiseBytes > 0 || f.foreignAddress ||
+           f.lengthDelta != 0;
+}
+
+void putEscaped(std::vector<uint8_t>& out, uint8_t b)
+{
+    if (b == zlframe::kFlag || b == zlframe::kEscape) {
+        out.push_back(zlframe::kEscape);
+        out.push_back(static_cast<uint8_t>(b ^ zlframe::kEscapeXor));
+    } else {
+        out.push_back(b);
+    }
+}
+
+// Like encodeFrame, with the option of a spoilt checksum.
+std::vector<uint8_t> wireFrame(const zlframe::Frame& f, bool badCrc)
+{
+    std::vector<uint8_t> body{f.addr, f.control, f.cmd, static_cast<uint8_t>(f.data.size())};
+    body.insert(body.end(), f.data.begin(), f.data.end());
+    uint16_t crc = zlframe::crc16(body.data(), body.size());
+    if (badCrc)
+        crc ^= 0x0100;
+    body.push_back(static_cast<uint8_t>(crc & 0xFF));
+    body.push_back(static_cast<uint8_t>(crc >> 8));
+    std::vector<uint8_t> out{zlframe::kFlag};
+    for (uint8_t b : body)
+        putEscaped(out, b);
+    out.push_back(zlframe::kFlag);
+    return out;
+}
+
+}  // namespace
+
+struct Simulator::Impl {
+    explicit Impl(const SimOptions& o)
+        : state(o.channels, o.serial,
+                o.identity.empty() ? std::string() : zl::cp1251::fromUtf8(o.identity),
+                zl::cp1251::fromUtf8(o.installation), o.seed),
+          noise(o.seed)
+    {
+        state.address = o.address;
+    }
+
+    mutable std::mutex mu;
+    ControllerState state;
+    Faults faults;
+    std::vector<LoggedRequest> log;
+
+    int master = -1;
+    int slave = -1;
+    int wake[2] = {-1, -1};  // stop() writes here to cut any wait short
+    std::string slaveName;
+    std::thread worker;
+    std::atomic<bool> stopping{false};
+    std::mt19937 noise;  // worker thread only
+
+    void run(const SimOptions& opts);
+    void answer(const SimOptions& opts, const zlframe::Frame& req);
+    bool waitWake(int ms);
+    void send(const SimOptions& opts, const std::vector<uint8_t>& bytes);
+    bool speedMatches(speed_t want) const;
+};
+
+Simulator::Simulator(SimOptions opts) : opts_(std::move(opts)), impl_(std::make_unique<Impl>(opts_))
+{
+}
+
+Simulator::~Simulator() { stop(); }
+
+std::string Simulator::slavePath() const { return impl_->slaveName; }
+
+std::string Simulator::publishedPath() const
+{
+    return opts_.portsDir + "/COM" + std::to_string(opts_.comNumber);
+}
+
+bool Simulator::start(std::string* error)
+{
+    Impl& d = *impl_;
+    if (d.worker.joinable())
+        return true;
+    if (speedCode(opts_.speed) == B0) {
+        setError(error, "unsupported speed " + std::to_string(opts_.speed));
+        return false;
+    }
+    if (opts_.portsDir.empty()) {
+        setError(error, "no ports folder given");
+        return false;
+    }
+    if (::mkdir(opts_.portsDir.c_str(), 0777) != 0 && errno != EEXIST) {
+        setError(error, opts_.portsDir + ": " + std::strerror(errno));
+        return false;
+    }
+
+    auto fail = [&](const std::string& what) {
+        setError(error, what + ": " + std::strerror(errno));
+        for (int* fd : {&d.master, &d.slave, &d.wake[0], &d.wake[1]})
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
+        d.slaveName.clear();
+        return false;
+    };
+
+    d.master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (d.master < 0)
+        return fail("posix_openpt");
+    if (::grantpt(d.master) != 0 || ::unlockpt(d.master) != 0)
+        return fail("grantpt/unlockpt");
+    char name[128];
+    if (::ptsname_r(d.master, name, sizeof name) != 0)
+        return fail("ptsname");
+    d.slaveName = name;
+    // Our own slave descriptor keeps the terminal alive between the programs'
+    // opens; without it the master reads EIO whenever a program closes it.
+    d.slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (d.slave < 0)
+        return fail(std::string("open ") + name);
+    // Raw, so nothing written to the slave side is ever echoed back at us.
+    // The speed stays the terminal's default until a program sets it.
+    termios t{};
+    if (::tcgetattr(d.slave, &t) == 0) {
+        ::cfmakeraw(&t);
+        t.c_cflag |= CLOCAL | CREAD;
+        ::tcsetattr(d.slave, TCSANOW, &t);
+    }
+    ::fcntl(d.master, F_SETFL, ::fcntl(d.master, F_GETFL) | O_NONBLOCK);
+    if (::pipe2(d.wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        return fail("pipe");
+
+    // Publish under a temporary name and rename over whatever is there, so a
+    // link left behind by a killed simulator is simply replaced.
+    const std::string link = publishedPath();
+    const std::string tmp = link + ".tmp" + std::to_string(::getpid()) + "-" +
+                            std::to_string(reinterpret_cast<uintptr_t>(this));
+    ::unlink(tmp.c_str());
+    if (::symlink(name, tmp.c_str()) != 0)
+        return fail("symlink " + tmp);
+    if (::rename(tmp.c_str(), link.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(tmp.c_str());
+        errno = e;
+        return fail("rename to " + link);
+    }
+
+    d.stopping = false;
+    d.worker = std::thread([this] { impl_->run(opts_); });
+    return true;
+}
+
+void Simulator::stop()
+{
+    Impl& d = *impl_;
+    if (d.worker.joinable()) {
+        d.stopping = true;
+        const char b = 1;
+        [[maybe_unused]] ssize_t n = ::write(d.wake[1], &b, 1);
+        d.worker.join();
+
+        // Only our own link: another simulator may have taken the name since.
+        const std::string link = publishedPath();
+        char target[256];
+        const ssize_t len = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (len > 0 && std::string(target, static_cast<size_t>(len)) == d.slaveName)
+            ::unlink(link.c_str());
+    }
+    for (int* fd : {&d.master, &d.slave, &d.wake[0], &d.wake[1]})
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+}
+
+void Simulator::setFaults(const Faults& f)
+{
+    std::lock_guard lock(impl_->mu);
+    impl_->faults = f;
+}
+
+void Simulator::withState(const std::function<void(ControllerState&)>& f)
+{
+    std::lock_guard lock(impl_->mu);
+    f(impl_->state);
+}
+
+std::vector<LoggedRequest> Simulator::requests() const
+{
+    std::lock_guard lock(impl_->mu);
+    return impl_->log;
+}
+
+size_t Simulator::requestCount(uint8_t cmd) const
+{
+    std::lock_guard lock(impl_->mu);
+    size_t n = 0;
+    for (const auto& r : impl_->log)
+        n += r.cmd == cmd;
+    return n;
+}
+
+void Simulator::clearRequests()
+{
+    std::lock_guard lock(impl_->mu);
+    impl_->log.clear();
+}
+
+// ---- worker ---------------------------------------------------------------
+
+bool Simulator::Impl::speedMatches(speed_t want) const
+{
+    termios t{};
+    if (::tcgetattr(slave, &t) != 0)
+        return false;
+    const speed_t in = ::cfgetispeed(&t);
+    return ::cfgetospeed(&t) == want && (in == want || in == B0);
+}
+
+bool Simulator::Impl::waitWake(int ms)
+{
+    pollfd p{wake[0], POLLIN, 0};
+    return ::poll(&p, 1, ms) > 0 || stopping;
+}
+
+void Simulator::Impl::run(const SimOptions& opts)
+{
+    const speed_t want = speedCode(opts.speed);
+    zlframe::FrameParser parser;
+    auto last = Clock::now();
+    uint8_t buf[512];
+
+    while (!stopping) {
+        pollfd fds[2] = {{master, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        const int r = ::poll(fds, 2, kPollMs);
+
+        const auto now = Clock::now();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+        if (ms > 0) {
+            last += std::chrono::milliseconds(ms);
+            std::lock_guard lock(mu);
+            state.tick(ms);
+        }
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (stopping || (fds[1].revents & POLLIN))
+            break;
+        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) {
+            // Should not happen while our slave is open; do not spin if it does.
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                continue;
+            waitWake(kPollMs);
+            continue;
+        }
+        // At a speed other than ours the bytes would arrive as garbage.
+        if (!speedMatches(want)) {
+            parser.reset();
+            continue;
+        }
+        zlframe::Frame f;
+        for (ssize_t i = 0; i < n && !stopping; ++i)
+            if (parser.push(buf[i], f) && !f.isReply())
+                answer(opts, f);
+    }
+}
+
+void Simulator::Impl::answer(const SimOptions& opts, const zlframe::Frame& req)
+{
+    std::optional<std::vector<uint8_t>> data;
+    Faults f;
+    uint8_t addr;
+    {
+        std::lock_guard lock(mu);
+        log.push_back({req.addr, req.cmd, req.data});
+        if (req.addr != state.address)
+            return;
+        addr = state.address;
+        data = state.handle(req.cmd, req.data);
+        if (!data)
+            return;
+        if (anyFault(faults)) {
+            f = faults;
+            if (faults.count > 0 && --faults.count == 0)
+                faults = Faults{};
+        }
+    }
+
+    if (f.silent)
+        return;
+    if (f.delayMs > 0 && waitWake(f.delayMs))
+        return;  // stopping
+
+    zlframe::Frame reply;
+    reply.addr = f.foreignAddress ? static_cast<uint8_t>(addr + 1) : addr;
+    reply.control = static_cast<uint8_t>(zlframe::kReplyBit | req.seq());
+    reply.cmd = req.cmd;
+    reply.data = std::move(*data);
+    if (f.lengthDelta != 0) {
+        const long len = std::clamp<long>(static_cast<long>(reply.data.size()) + f.lengthDelta, 0, 255);
+        reply.data.resize(static_cast<size_t>(len), 0);
+    }
+
+    std::vector<uint8_t> bytes;
+    std::uniform_int_distribution<int> any(0, 255);
+    for (int i = 0; i < f.noiseBytes; ++i) {
+        uint8_t b;
+        do
+            b = static_cast<uint8_t>(any(noise));
+        while (b == zlframe::kFlag || b == zlframe::kEscape);
+        bytes.push_back(b);
+    }
+    const auto frame = wireFrame(reply, f.badCrc);
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+    send(opts, bytes);
+}
+
+void Simulator::Impl::send(const SimOptions& opts, const std::vector<uint8_t>& bytes)
+{
+    // With pacing, a byte leaves no sooner than its ten bits at the line speed.
+    const auto byteTime = std::chrono::nanoseconds(10'000'000'000LL / opts.speed);
+    const size_t chunk = opts.pacing ? std::max<size_t>(1, opts.speed / 10 / 1000) : bytes.size();
+    const auto begin = Clock::now();
+    const auto giveUp = begin + std::chrono::seconds(2);
+
+    size_t done = 0;
+    while (done < bytes.size() && !stopping) {
+        if (opts.pacing) {
+            const auto due = begin + byteTime * static_cast<int64_t>(done);
+            std::this_thread::sleep_until(due);
+        }
+        const size_t want = std::min(chunk, bytes.size() - done);
+        const ssize_t n = ::write(master, bytes.data() + done, want);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return;
+        // Nobody is reading the port and its buffer is full: drop the reply
+        // rather than hang.
+        if (Clock::now() > giveUp)
+            return;
+        pollfd p{master, POLLOUT, 0};
+        ::poll(&p, 1, 10);
+    }
+    if (opts.pacing)
+        std::this_thread::sleep_until(begin + byteTime * static_cast<int64_t>(bytes.size()));
+}
+
+}  // namespace zlsim
