@@ -1,0 +1,116 @@
+#pragma once
+// Message and input boxes behind one small interface, so handlers never talk
+// to QMessageBox directly and tests can answer every box.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace zl {
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+
+enum MsgButton : unsigned { Ok = 1, Cancel = 2, Yes = 4, No = 8 };
+using MsgButtons = unsigned;  // an OR of MsgButton
+
+struct InputResult {
+    QString text;
+    bool accepted = false;
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A modal box; returns the button that closed it (Escape / close box
+    // count as Cancel, or No, or Ok, whichever the box has).
+    virtual MsgButton message(QWidget* parent, const QString& text, const QString& caption,
+                              MsgIcon icon, MsgButtons buttons) = 0;
+    // A modal one-line input box.
+    virtual InputResult input(QWidget* parent, const QString& caption, const QString& prompt,
+                              const QString& initial) = 0;
+
+    // Shorthands for the usual boxes.
+    void error(QWidget* parent, const QString& text, const QString& caption)
+    {
+        message(parent, text, caption, MsgIcon::Error, Ok);
+    }
+};
+
+// The real boxes. Texts are shown as plain text, never as rich text.
+class QtDialogs : public Dialogs {
+public:
+    MsgButton message(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
+                      MsgButtons buttons) override;
+    InputResult input(QWidget* parent, const QString& caption, const QString& prompt,
+                      const QString& initial) override;
+};
+
+// Test double: records every box and answers from a queue. An answer can run
+// a nested event loop for a while before it returns, as a user reading the
+// box would, so timers fire inside the box as they do in real life.
+class ScriptedDialogs : public Dialogs {
+public:
+    enum class Kind { Message, Input };
+
+    struct Record {
+        Kind kind = Kind::Message;
+        QString text;     // message text, or the input prompt
+        QString caption;
+        MsgIcon icon = MsgIcon::None;
+        MsgButtons buttons = 0;
+        QString initial;  // input boxes only
+        bool windowVisible = false;
+        std::optional<bool> timerActive;     // from the timer hook
+        std::optional<int> timerInterval;
+    };
+
+    struct Answer {
+        MsgButton button = Ok;
+        QString text;          // input boxes
+        bool accepted = true;  // input boxes
+        int loopMs = 0;        // nested event loop before answering
+        std::function<void()> during;  // runs while the box is "open"
+    };
+
+    void push(Answer a) { answers_.push_back(std::move(a)); }
+    void pushButton(MsgButton b) { push(Answer{b, {}, true, 0, {}}); }
+    void pushInput(const QString& text, bool accepted = true)
+    {
+        push(Answer{Ok, text, accepted, 0, {}});
+    }
+
+    // The window whose visibility each record notes.
+    void setWindow(QWidget* w) { window_ = w; }
+    // Reports (active, interval) of a timer at the moment a box opens.
+    void setTimerHook(std::function<std::pair<bool, int>()> hook) { timerHook_ = std::move(hook); }
+    // Without a queued answer: message boxes answer Ok (or the first button
+    // they have), input boxes are cancelled, after this nested loop.
+    void setDefaultLoopMs(int ms) { defaultLoopMs_ = ms; }
+
+    const std::vector<Record>& records() const { return records_; }
+    size_t pending() const { return answers_.size(); }
+    void clear() { records_.clear(); answers_.clear(); }
+
+    MsgButton message(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
+                      MsgButtons buttons) override;
+    InputResult input(QWidget* parent, const QString& caption, const QString& prompt,
+                      const QString& initial) override;
+
+private:
+    Record record(Kind kind, const QString& text, const QString& caption, MsgIcon icon,
+                  MsgButtons buttons) const;
+    Answer next(Answer fallback);
+
+    std::deque<Answer> answers_;
+    std::vector<Record> records_;
+    QPointer<QWidget> window_;
+    std::function<std::pair<bool, int>()> timerHook_;
+    int defaultLoopMs_ = 0;
+};
+
+}  // namespace zl

@@ -1,0 +1,45 @@
+#include "guard.h"
+
+#include <cstdio>
+
+#include "inifile.h"
+
+namespace zl {
+
+int StrToInt(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (auto v = IniFile::parseInt(std::string_view(utf8.constData(), size_t(utf8.size()))))
+        return *v;
+    throw ConvertError("'" + utf8.toStdString() + "' не является целым числом");
+}
+
+void Guard::report(const QString& message) noexcept
+{
+    try {
+        dialogs_.message(parent_, message, title_, MsgIcon::Error, Ok);
+    } catch (...) {
+        // The box itself failed: there is nothing left to show it with.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title_), qPrintable(message));
+    }
+}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event)
+{
+    bool result = false;
+    auto deliver = [&] { result = QApplication::notify(receiver, event); };
+    if (guard_)
+        guard_->run(deliver);
+    else {
+        try {
+            deliver();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "unknown exception\n");
+        }
+    }
+    return result;
+}
+
+}  // namespace zl

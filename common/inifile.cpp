@@ -1,0 +1,310 @@
+#include "inifile.h"
+
+#include <QString>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cp1251.h"
+
+namespace zl {
+
+namespace {
+
+std::string_view trim(std::string_view s)
+{
+    const char* ws = " \t";
+    const size_t b = s.find_first_not_of(ws);
+    if (b == std::string_view::npos)
+        return {};
+    const size_t e = s.find_last_not_of(ws);
+    return s.substr(b, e - b + 1);
+}
+
+// Names from the file are CP1251, names from the program UTF-8.
+bool sameName(std::string_view fileName, std::string_view name)
+{
+    const QString a = QString::fromStdString(cp1251::toUtf8(trim(fileName)));
+    const QString b = QString::fromUtf8(trim(name).data(), qsizetype(trim(name).size()));
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isBlank(const std::string& raw) { return trim(raw).empty(); }
+
+bool isComment(std::string_view t) { return !t.empty() && (t[0] == ';' || t[0] == '#'); }
+
+// "[name]" -> name; nullopt for any other line.
+std::optional<std::string_view> sectionName(const std::string& raw)
+{
+    const std::string_view t = trim(raw);
+    if (t.size() < 2 || t.front() != '[')
+        return std::nullopt;
+    const size_t close = t.find(']');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return t.substr(1, close - 1);
+}
+
+bool writeAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Users read this in a message box: say it in their language where we can.
+std::string errorText(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM: return "нет прав на запись в папку или файл";
+    case ENOSPC:
+    case EDQUOT: return "нет места на диске";
+    case EROFS: return "файловая система доступна только для чтения";
+    case ENOENT: return "папка не найдена";
+    case EISDIR: return "на месте файла находится папка";
+    default: return std::strerror(err);
+    }
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string path) : path_(std::move(path))
+{
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::string data;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        data.append(buf, size_t(n));
+    }
+    ::close(fd);
+
+    size_t pos = 0;
+    bool crlfSeen = false, lfSeen = false;
+    while (pos < data.size()) {
+        const size_t nl = data.find('\n', pos);
+        Line line;
+        if (nl == std::string::npos) {
+            line.raw = data.substr(pos);
+            pos = data.size();
+        } else {
+            line.raw = data.substr(pos, nl - pos);
+            line.eol = "\n";
+            if (!line.raw.empty() && line.raw.back() == '\r') {
+                line.raw.pop_back();
+                line.eol = "\r\n";
+                crlfSeen = true;
+            } else {
+                lfSeen = true;
+            }
+            pos = nl + 1;
+        }
+        lines_.push_back(std::move(line));
+    }
+    // New lines follow the file's own convention (a file from Windows keeps CR LF).
+    if (crlfSeen && !lfSeen)
+        newline_ = "\r\n";
+}
+
+IniFile::Located IniFile::locate(std::string_view section, std::string_view key) const
+{
+    Located at;
+    bool inside = false;
+    for (int i = 0; i < int(lines_.size()); ++i) {
+        const std::string& raw = lines_[size_t(i)].raw;
+        if (auto name = sectionName(raw)) {
+            if (inside)
+                break;  // the first section of that name is the one used
+            if (sameName(*name, section)) {
+                inside = true;
+                at.section = i;
+                at.end = i + 1;
+            }
+            continue;
+        }
+        if (!inside)
+            continue;
+        if (!isBlank(raw))
+            at.end = i + 1;
+        const std::string_view t = trim(raw);
+        if (isComment(t) || at.key >= 0)
+            continue;
+        const size_t eq = t.find('=');
+        if (eq != std::string_view::npos && sameName(t.substr(0, eq), key))
+            at.key = i;
+    }
+    return at;
+}
+
+std::optional<std::string> IniFile::ReadValue(std::string_view section, std::string_view key) const
+{
+    const Located at = locate(section, key);
+    if (at.key < 0)
+        return std::nullopt;
+    const std::string& raw = lines_[size_t(at.key)].raw;
+    const std::string_view value = trim(std::string_view(raw).substr(raw.find('=') + 1));
+    return cp1251::toUtf8(value);
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view def) const
+{
+    if (auto v = ReadValue(section, key))
+        return *v;
+    return std::string(def);
+}
+
+int IniFile::ReadInteger(std::string_view section, std::string_view key, int def) const
+{
+    const auto v = ReadValue(section, key);
+    if (!v)
+        return def;
+    return parseInt(*v).value_or(def);
+}
+
+std::optional<int> IniFile::parseInt(std::string_view text)
+{
+    std::string_view t = trim(text);
+    bool negative = false;
+    if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+        negative = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    int base = 10;
+    if (!t.empty() && t[0] == '$') {
+        base = 16;
+        t.remove_prefix(1);
+    } else if (t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+        base = 16;
+        t.remove_prefix(2);
+    }
+    if (t.empty())
+        return std::nullopt;
+    long long v = 0;
+    for (char c : t) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return std::nullopt;
+        v = v * base + d;
+        if (v > 0x100000000LL)
+            return std::nullopt;
+    }
+    if (negative)
+        v = -v;
+    if (base == 16 && !negative && v > INT_MAX && v <= 0xFFFFFFFFLL)
+        v = static_cast<int32_t>(static_cast<uint32_t>(v));  // "$FFFFFFFF" is -1
+    if (v < INT_MIN || v > INT_MAX)
+        return std::nullopt;
+    return int(v);
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    const std::string v = cp1251::fromUtf8(value);
+    const Located at = locate(section, key);
+    if (at.key >= 0) {
+        // Keep the key as the file spells it, and any blanks before the '='.
+        std::string& raw = lines_[size_t(at.key)].raw;
+        raw = raw.substr(0, raw.find('=') + 1) + v;
+        return;
+    }
+    Line line{cp1251::fromUtf8(key) + "=" + v, newline_};
+    if (at.section >= 0) {
+        // A last line without an ending gets one, since ours follows it.
+        Line& before = lines_[size_t(at.end - 1)];
+        if (before.eol.empty())
+            before.eol = newline_;
+        lines_.insert(lines_.begin() + at.end, std::move(line));
+        return;
+    }
+    if (!lines_.empty()) {
+        if (lines_.back().eol.empty())
+            lines_.back().eol = newline_;
+        if (!isBlank(lines_.back().raw))
+            lines_.push_back(Line{"", newline_});
+    }
+    lines_.push_back(Line{"[" + cp1251::fromUtf8(section) + "]", newline_});
+    lines_.push_back(std::move(line));
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view key, int value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+bool IniFile::UpdateFile()
+{
+    error_.clear();
+    std::string data;
+    for (const Line& l : lines_)
+        data += l.raw + l.eol;
+
+    // The temporary file sits beside the target, so the rename stays on one
+    // file system and is atomic.
+    std::string tmpl = path_ + ".XXXXXX";
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        error_ = errorText(errno);
+        return false;
+    }
+    struct stat st {};
+    mode_t mode = 0644;
+    if (::stat(path_.c_str(), &st) == 0)
+        mode = st.st_mode & 07777;
+    else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = writeAll(fd, data) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(tmpl.c_str(), path_.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tmpl.c_str());
+        error_ = errorText(err);
+        return false;
+    }
+    // Make the rename itself durable.
+    const size_t slash = path_.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path_.substr(0, slash));
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+}  // namespace zl

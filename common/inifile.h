@@ -1,0 +1,56 @@
+#pragma once
+// An INI file held in memory, written back in one go. Names compare without
+// regard to case; the file is CP1251 on disk and UTF-8 in the program.
+// Writing keeps every untouched line byte for byte and replaces the file
+// atomically, so a crash never leaves half a settings file behind.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zl {
+
+class IniFile {
+public:
+    // Reads the file if it exists; a missing or unreadable file is empty.
+    explicit IniFile(std::string path);
+
+    const std::string& fileName() const { return path_; }
+
+    std::optional<std::string> ReadValue(std::string_view section, std::string_view key) const;
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view def) const;
+    // A value that is no integer, or does not fit, gives def.
+    int ReadInteger(std::string_view section, std::string_view key, int def) const;
+
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void WriteInteger(std::string_view section, std::string_view key, int value);
+
+    // Rewrites the file: a temporary file beside it, flushed, then renamed
+    // over it. False on failure (lastError() says why); the old file stays.
+    bool UpdateFile();
+    const std::string& lastError() const { return error_; }
+
+    // Integer text as the settings accept it: blanks around, optional sign,
+    // decimal digits or hex after "$" / "0x".
+    static std::optional<int> parseInt(std::string_view text);
+
+private:
+    struct Line {
+        std::string raw;   // CP1251 bytes without the line ending
+        std::string eol;   // "\n", "\r\n" or "" for a last line without one
+    };
+    struct Located {
+        int section = -1;  // line of the section header, -1 if absent
+        int key = -1;      // line of the key, -1 if absent
+        int end = -1;      // after the section's last non-blank line
+    };
+    Located locate(std::string_view section, std::string_view key) const;
+
+    std::string path_;
+    std::vector<Line> lines_;
+    std::string newline_ = "\n";
+    std::string error_;
+};
+
+}  // namespace zl

@@ -1,0 +1,45 @@
+#include "stringgrid.h"
+
+#include <QHeaderView>
+
+namespace zl {
+
+StringGrid::StringGrid(int cols, int rows, QWidget* parent, int fixedCols, int fixedRows)
+    : QTableWidget(rows, cols, parent), fixedCols_(fixedCols), fixedRows_(fixedRows)
+{
+    // Titles and numbers are cells, not Qt headers.
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setDefaultSectionSize(40);
+    verticalHeader()->setDefaultSectionSize(20);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+}
+
+QString StringGrid::cell(int col, int row) const
+{
+    const QTableWidgetItem* it = item(row, col);
+    return it ? it->text() : QString();
+}
+
+void StringGrid::setCell(int col, int row, const QString& text)
+{
+    QTableWidgetItem* it = item(row, col);
+    if (!it) {
+        if (text.isEmpty() && !isFixed(col, row))
+            return;
+        it = new QTableWidgetItem;
+        it->setFlags(Qt::ItemIsEnabled);
+        if (isFixed(col, row))
+            it->setBackground(palette().button());
+        setItem(row, col, it);
+    }
+    it->setText(text);
+}
+
+}  // namespace zl

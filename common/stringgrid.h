@@ -1,0 +1,29 @@
+#pragma once
+// A grid of text cells addressed as (column, row), with the title row(s) and
+// number column(s) kept as ordinary cells, so whatever reads the grid (the
+// statistics log, text files, exports) sees titles and numbers as cells.
+#include <QTableWidget>
+
+namespace zl {
+
+class StringGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    StringGrid(int cols, int rows, QWidget* parent = nullptr, int fixedCols = 1, int fixedRows = 1);
+
+    QString cell(int col, int row) const;
+    void setCell(int col, int row, const QString& text);
+
+    int colWidth(int col) const { return columnWidth(col); }
+    void setColWidth(int col, int width) { setColumnWidth(col, width); }
+
+    int fixedCols() const { return fixedCols_; }
+    int fixedRows() const { return fixedRows_; }
+    bool isFixed(int col, int row) const { return col < fixedCols_ || row < fixedRows_; }
+
+private:
+    int fixedCols_;
+    int fixedRows_;
+};
+
+}  // namespace zl

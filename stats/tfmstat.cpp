@@ -1,0 +1,9 @@
+#include "tfmstat.h"
+
+TfmStat::TfmStat(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("fmStat");
+    setWindowTitle(QStringLiteral("Просмотр статистики"));
+    resize(640, 480);
+    hide();
+}
