@@ -83,12 +83,13 @@ TEST(FrameCodec, RoundTrip)
     }
 }
 
-TEST(FrameCodec, WireBytesOfAKnownFrame)
+TEST(FrameCodec, WireBytesOfAKnownExchange)
 {
-    // Serial number read reply, 0x047E: the data and the CRC both need escaping.
-    const Bytes wire = encodeFrame({1, 0x81, 7, {0x7E, 0x04}});
-    const Bytes expected{0x7E, 0x01, 0x81, 0x07, 0x02, 0x7D, 0x5E, 0x04, 0xAE, 0x97, 0x7E};
-    EXPECT_EQ(wire, expected);
+    // The worked example of docs/wire-format.md: serial number read, sequence
+    // number 1, and its reply 0x047E, whose data needs escaping.
+    EXPECT_EQ(encodeFrame({1, 0x01, 7, {}}), (Bytes{0x7E, 0x01, 0x01, 0x07, 0x00, 0xD3, 0x5C, 0x7E}));
+    EXPECT_EQ(encodeFrame({1, 0x81, 7, {0x7E, 0x04}}),
+              (Bytes{0x7E, 0x01, 0x81, 0x07, 0x02, 0x7D, 0x5E, 0x04, 0xAE, 0x97, 0x7E}));
 }
 
 TEST(FrameCodec, TooLongDataIsNotEncodable)
