@@ -96,13 +96,15 @@ zl::TClock hostClock()
     return c;
 }
 
-// Arrows while the drive runs, a bar once the valve sits at an end.
+// An arrow while the drive moves the valve, a bar while it sits at an end
+// (and is not being driven away from it).
 uint8_t valveBits(const ChannelModel& m)
 {
-    return static_cast<uint8_t>((m.valveDir > 0 && m.valvePos < kValveMax ? 0x02 : 0) |
-                                (m.valveDir < 0 && m.valvePos > 0 ? 0x04 : 0) |
-                                (m.valvePos >= kValveMax ? 0x08 : 0) |
-                                (m.valvePos <= 0 ? 0x10 : 0));
+    const bool open = m.valvePos >= kValveMax, closed = m.valvePos <= 0;
+    return static_cast<uint8_t>((m.valveDir > 0 && !open ? 0x02 : 0) |
+                                (m.valveDir < 0 && !closed ? 0x04 : 0) |
+                                (open && m.valveDir >= 0 ? 0x08 : 0) |
+                                (closed && m.valveDir <= 0 ? 0x10 : 0));
 }
 
 int16_t clamp16(double v)
@@ -603,15 +605,18 @@ void ControllerState::stepChannel(int c)
         }
     }
 
-    m.valvePos = std::clamp(m.valvePos + m.valveDir * kValveMax / kValveStrokeSeconds, 0,
-                            kValveMax);
+    // Rounded up, so a full stroke never takes longer than its nominal time.
+    constexpr int step = (kValveMax + kValveStrokeSeconds - 1) / kValveStrokeSeconds;
+    m.valvePos = std::clamp(m.valvePos + m.valveDir * step, 0, kValveMax);
 
     if (mode != 0) {
         const bool hot = isHotWater(mode);
         const double lo = hot ? 100 : 250, hi = hot ? 750 : 950;
         const double target = lo + (hi - lo) * m.valvePos / kValveMax;
         l.dir += (target - l.dir) / 25 + (rnd() - 0.5) * 0.6;
-        l.ret += (l.dir - (hot ? 50 : 80) - l.ret) / 40;
+        // The return lags the supply a little but never runs above it.
+        l.ret += (l.dir - (hot ? 50 : 80) - l.ret) / 10;
+        l.ret = std::min(l.ret, l.dir - 10);
         // Room air follows the schedule's set point, warmer with a hotter supply.
         const double room =
             hot ? 2000 : std::clamp(pointNow(c).Temp * 10.0 + (l.dir - st.TSet) * 2.5, 500.0, 3500.0);

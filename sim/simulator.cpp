@@ -154,7 +154,7 @@ bool Simulator::start(std::string* error)
         return false;
     };
 
-    d.master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    d.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (d.master < 0)
         return fail("posix_openpt");
     if (::grantpt(d.master) != 0 || ::unlockpt(d.master) != 0)
@@ -165,7 +165,7 @@ bool Simulator::start(std::string* error)
     d.slaveName = name;
     // Our own slave descriptor keeps the terminal alive between the programs'
     // opens; without it the master reads EIO whenever a program closes it.
-    d.slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    d.slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (d.slave < 0)
         return fail(std::string("open ") + name);
     // Raw, so nothing written to the slave side is ever echoed back at us.

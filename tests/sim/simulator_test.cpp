@@ -1,0 +1,393 @@
+// The simulator over its pseudo-terminal, at byte level: the test opens the
+// published port with plain open()/write()/read().
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "frame_codec.h"
+#include "simulator.h"
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+using SteadyClock = std::chrono::steady_clock;
+using zlsim::Faults;
+using zlsim::Simulator;
+
+namespace {
+
+std::string linkTarget(const std::string& path)
+{
+    char buf[256];
+    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+// The program's end of the line, as a serial port is opened.
+struct Port {
+    int fd = -1;
+
+    ~Port() { close(); }
+
+    bool open(const std::string& path, speed_t speed = B115200)
+    {
+        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        return fd >= 0 && setSpeed(speed);
+    }
+
+    bool setSpeed(speed_t speed)
+    {
+        termios t{};
+        if (::tcgetattr(fd, &t) != 0)
+            return false;
+        ::cfmakeraw(&t);
+        t.c_cflag |= CLOCAL | CREAD;
+        ::cfsetispeed(&t, speed);
+        ::cfsetospeed(&t, speed);
+        return ::tcsetattr(fd, TCSANOW, &t) == 0;
+    }
+
+    void close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    void send(uint8_t addr, uint8_t cmd, const Bytes& data = {}, uint8_t control = 0x15)
+    {
+        zlframe::Frame f;
+        f.addr = addr;
+        f.control = control;
+        f.cmd = cmd;
+        f.data = data;
+        const Bytes b = zlframe::encodeFrame(f);
+        ASSERT_EQ(::write(fd, b.data(), b.size()), static_cast<ssize_t>(b.size()));
+    }
+
+    // Bytes until a frame looks complete (two flags, ending on one) or the time is up.
+    Bytes burst(std::chrono::milliseconds wait)
+    {
+        Bytes out;
+        const auto deadline = SteadyClock::now() + wait;
+        int flags = 0;
+        while (SteadyClock::now() < deadline && !(flags >= 2 && out.back() == zlframe::kFlag)) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 1))) <= 0)
+                continue;
+            uint8_t buf[256];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            for (ssize_t i = 0; i < n; ++i) {
+                out.push_back(buf[i]);
+                flags += buf[i] == zlframe::kFlag;
+            }
+        }
+        return out;
+    }
+
+    // The first reply frame (with sequence number `seq`, unless -1) within the wait.
+    std::optional<zlframe::Frame> reply(std::chrono::milliseconds wait = 1000ms, int seq = -1)
+    {
+        zlframe::FrameParser parser;
+        zlframe::Frame f;
+        const auto deadline = SteadyClock::now() + wait;
+        while (SteadyClock::now() < deadline) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 1))) <= 0)
+                continue;
+            uint8_t buf[256];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            for (ssize_t i = 0; i < n; ++i)
+                if (parser.push(buf[i], f) && (seq < 0 || f.seq() == seq))
+                    return f;
+        }
+        return std::nullopt;
+    }
+
+    static std::optional<zlframe::Frame> parse(const Bytes& bytes)
+    {
+        zlframe::FrameParser parser;
+        zlframe::Frame f;
+        for (uint8_t b : bytes)
+            if (parser.push(b, f))
+                return f;
+        return std::nullopt;
+    }
+};
+
+class SimulatorTest : public ::testing::Test {
+protected:
+    zlsim::SimOptions options(int com = 1)
+    {
+        zlsim::SimOptions o;
+        o.portsDir = dir.path().toStdString();
+        o.comNumber = com;
+        o.serial = 0x1234;
+        return o;
+    }
+
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(SimulatorTest, PublishesLinkAndRemovesOnlyItsOwn)
+{
+    ASSERT_TRUE(dir.isValid());
+    const std::string link = dir.path().toStdString() + "/COM4";
+    // Left behind by a simulator that was killed.
+    ASSERT_EQ(::symlink("/nonexistent/pts", link.c_str()), 0);
+
+    Simulator a(options(4));
+    std::string error;
+    ASSERT_TRUE(a.start(&error)) << error;
+    EXPECT_EQ(a.publishedPath(), link);
+    EXPECT_EQ(linkTarget(link), a.slavePath());
+    EXPECT_EQ(a.slavePath().rfind("/dev/pts/", 0), 0u);
+
+    Simulator b(options(4));
+    ASSERT_TRUE(b.start());
+    EXPECT_EQ(linkTarget(link), b.slavePath());
+    a.stop();
+    EXPECT_EQ(linkTarget(link), b.slavePath()) << "a must not remove b's link";
+    b.stop();
+    EXPECT_NE(::access(link.c_str(), F_OK), 0);
+    EXPECT_EQ(linkTarget(link), "");
+
+    // A restart publishes a fresh terminal under the same name and answers there.
+    ASSERT_TRUE(a.start());
+    EXPECT_EQ(linkTarget(link), a.slavePath());
+    Port p;
+    ASSERT_TRUE(p.open(link));
+    p.send(1, 7);
+    const auto r = p.reply();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->data, (Bytes{0x34, 0x12}));
+}
+
+TEST_F(SimulatorTest, AnswersItsOwnAddressOnly)
+{
+    auto o = options();
+    o.address = 5;
+    Simulator sim(o);
+    ASSERT_TRUE(sim.start());
+    Port p;
+    ASSERT_TRUE(p.open(sim.publishedPath()));
+
+    p.send(1, 7);
+    EXPECT_FALSE(p.reply(300ms)) << "request for another controller";
+    p.send(5, 7, {}, 0x80 | 0x15);
+    EXPECT_FALSE(p.reply(300ms)) << "reply-direction frame is an echo, not a request";
+
+    p.send(5, 7, {}, 0x2A);
+    const auto r = p.reply();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->addr, 5);
+    EXPECT_EQ(r->control, 0x80 | 0x2A);
+    EXPECT_EQ(r->cmd, 7);
+    EXPECT_EQ(r->data, (Bytes{0x34, 0x12}));
+
+    const auto log = sim.requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].addr, 1);
+    EXPECT_EQ(log[1].addr, 5);
+    EXPECT_EQ(sim.requestCount(7), 2u);
+    sim.clearRequests();
+    EXPECT_EQ(sim.requestCount(7), 0u);
+
+    // A new address takes effect at once.
+    sim.withState([](zlsim::ControllerState& s) { s.address = 9; });
+    p.send(5, 7);
+    EXPECT_FALSE(p.reply(300ms));
+    p.send(9, 6, {1});
+    const auto st = p.reply();
+    ASSERT_TRUE(st);
+    EXPECT_EQ(st->addr, 9);
+    EXPECT_EQ(st->data.size(), 28u);
+}
+
+TEST_F(SimulatorTest, Faults)
+{
+    Simulator sim(options());
+    ASSERT_TRUE(sim.start());
+    Port p;
+    ASSERT_TRUE(p.open(sim.publishedPath()));
+    sim.withState([](zlsim::ControllerState& s) { s.frozen = true; });
+
+    p.send(1, 6, {0});
+    const auto normal = p.reply();
+    ASSERT_TRUE(normal);
+    ASSERT_EQ(normal->data.size(), 28u);
+
+    struct Case {
+        const char* what;
+        Faults faults;
+        std::function<void(Port&)> check;
+    };
+    const Case cases[] = {
+        {"silent", Faults{.silent = true}, [](Port& p) { EXPECT_FALSE(p.reply(300ms)); }},
+        {"delay", Faults{.delayMs = 400},
+         [&](Port& p) {
+             EXPECT_TRUE(p.burst(150ms).empty()) << "too early";
+             const auto r = p.reply(2000ms);
+             ASSERT_TRUE(r);
+             EXPECT_EQ(r->data, normal->data);
+         }},
+        {"bad CRC", Faults{.badCrc = true},
+         [](Port& p) {
+             const Bytes b = p.burst(1000ms);
+             EXPECT_GE(b.size(), 28u + 8u) << "a whole frame arrives";
+             EXPECT_FALSE(Port::parse(b)) << "and fails its check";
+         }},
+        {"noise", Faults{.noiseBytes = 20},
+         [&](Port& p) {
+             Bytes b = p.burst(1000ms);
+             ASSERT_GT(b.size(), 20u);
+             for (int i = 0; i < 20; ++i)
+                 EXPECT_NE(b[i], zlframe::kFlag);
+             EXPECT_EQ(b[20], zlframe::kFlag);
+             const auto r = Port::parse(b);
+             ASSERT_TRUE(r);
+             EXPECT_EQ(r->data, normal->data);
+         }},
+        {"foreign address", Faults{.foreignAddress = true},
+         [](Port& p) {
+             const auto r = p.reply();
+             ASSERT_TRUE(r);
+             EXPECT_EQ(r->addr, 2);
+         }},
+        {"cut", Faults{.lengthDelta = -3},
+         [&](Port& p) {
+             const auto r = p.reply();
+             ASSERT_TRUE(r);
+             EXPECT_EQ(r->data, Bytes(normal->data.begin(), normal->data.end() - 3));
+         }},
+        {"padded", Faults{.lengthDelta = 2},
+         [&](Port& p) {
+             const auto r = p.reply();
+             ASSERT_TRUE(r);
+             ASSERT_EQ(r->data.size(), 30u);
+             EXPECT_EQ(Bytes(r->data.begin(), r->data.begin() + 28), normal->data);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.setFaults(c.faults);
+        p.send(1, 6, {0});
+        c.check(p);
+        sim.clearFaults();
+        p.send(1, 6, {0});
+        const auto r = p.reply();
+        ASSERT_TRUE(r) << "normal again after the fault is cleared";
+        EXPECT_EQ(r->data, normal->data);
+    }
+
+    // A counted fault wears off by itself.
+    sim.setFaults(Faults{.silent = true, .count = 2});
+    for (int i = 0; i < 2; ++i) {
+        p.send(1, 7);
+        EXPECT_FALSE(p.reply(300ms)) << i;
+    }
+    p.send(1, 7);
+    EXPECT_TRUE(p.reply());
+    EXPECT_EQ(sim.requestCount(7), 3u) << "silenced requests are still seen";
+}
+
+TEST_F(SimulatorTest, HonoursTheLineSpeed)
+{
+    auto o = options();
+    o.speed = 9600;
+    Simulator sim(o);
+    ASSERT_TRUE(sim.start());
+    Port p;
+    ASSERT_TRUE(p.open(sim.publishedPath(), B115200));
+    p.send(1, 7);
+    EXPECT_FALSE(p.reply(300ms)) << "wrong speed: garbage, no answer";
+    EXPECT_TRUE(sim.requests().empty());
+
+    ASSERT_TRUE(p.setSpeed(B9600));
+    p.send(1, 7);
+    EXPECT_TRUE(p.reply());
+}
+
+TEST_F(SimulatorTest, PacingTakesTheWireTime)
+{
+    auto o = options();
+    o.speed = 9600;
+    o.pacing = true;
+    Simulator sim(o);
+    ASSERT_TRUE(sim.start());
+    Port p;
+    ASSERT_TRUE(p.open(sim.publishedPath(), B9600));
+    const auto t0 = SteadyClock::now();
+    p.send(1, 6, {0});
+    const Bytes b = p.burst(2000ms);
+    const auto took = SteadyClock::now() - t0;
+    ASSERT_TRUE(Port::parse(b));
+    // Ten bits a byte at 9600 baud: about 1 ms a byte; allow for the last byte.
+    EXPECT_GE(took, std::chrono::microseconds(1041 * (b.size() - 1)));
+}
+
+TEST_F(SimulatorTest, StopIsPromptEvenDuringADelayedReply)
+{
+    Simulator sim(options());
+    ASSERT_TRUE(sim.start());
+    Port p;
+    ASSERT_TRUE(p.open(sim.publishedPath()));
+    sim.setFaults(Faults{.delayMs = 10000});
+    p.send(1, 7);
+    std::this_thread::sleep_for(100ms);
+    const auto t0 = SteadyClock::now();
+    sim.stop();
+    EXPECT_LT(SteadyClock::now() - t0, 1s);
+    EXPECT_TRUE(p.burst(100ms).empty()) << "the late reply is dropped";
+}
+
+TEST_F(SimulatorTest, PortOpensAndClosesManyTimes)
+{
+    Simulator sim(options());
+    ASSERT_TRUE(sim.start());
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        Port p;
+        ASSERT_TRUE(p.open(sim.publishedPath()));
+        p.send(1, 3, {}, static_cast<uint8_t>(i));
+        if (i % 4 == 1)
+            continue;  // closed before the reply is read
+        // A reply left unread by the previous open may come first.
+        const auto r = p.reply(1000ms, i);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->cmd, 3);
+    }
+    EXPECT_EQ(sim.requestCount(3), 40u);
+}
+
+TEST_F(SimulatorTest, ClockRunsWithRealTime)
+{
+    Simulator sim(options());
+    sim.withState([](zlsim::ControllerState& s) {
+        s.clock = zl::TClock{0x59, 0x59, 0x23, 7, 0x31, 0x12, 0x09};
+    });
+    ASSERT_TRUE(sim.start());
+    std::this_thread::sleep_for(1200ms);
+    Port p;
+    ASSERT_TRUE(p.open(sim.publishedPath()));
+    p.send(1, 11);
+    const auto r = p.reply();
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->data.size(), 7u);
+    EXPECT_LT(r->data[0], 0x10);
+    EXPECT_EQ(Bytes(r->data.begin() + 1, r->data.end()), (Bytes{0x00, 0x00, 1, 0x01, 0x01, 0x10}));
+}
