@@ -1,8 +1,22 @@
 #include "stringgrid.h"
 
 #include <QHeaderView>
+#include <QPainter>
 
 namespace zl {
+
+void StringGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const
+{
+    const QVariant bg = index.data(Qt::BackgroundRole);
+    painter->fillRect(option.rect, bg.canConvert<QBrush>() ? bg.value<QBrush>()
+                                                           : option.palette.base());
+    painter->setPen(option.palette.color(QPalette::Text));
+    painter->setFont(option.font);
+    painter->drawText(option.rect.adjusted(2, 0, -1, 0),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      index.data(Qt::DisplayRole).toString());
+}
 
 StringGrid::StringGrid(int cols, int rows, QWidget* parent, int fixedCols, int fixedRows)
     : QTableWidget(rows, cols, parent), fixedCols_(fixedCols), fixedRows_(fixedRows)
@@ -19,6 +33,7 @@ StringGrid::StringGrid(int cols, int rows, QWidget* parent, int fixedCols, int f
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
+    setItemDelegate(new StringGridDelegate(this));
 }
 
 QString StringGrid::cell(int col, int row) const

@@ -2,9 +2,20 @@
 // A grid of text cells addressed as (column, row), with the title row(s) and
 // number column(s) kept as ordinary cells, so whatever reads the grid (the
 // statistics log, text files, exports) sees titles and numbers as cells.
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 namespace zl {
+
+// Draws a cell plainly: its background, then its text two pixels in from the
+// left, centred in height. Titles keep their leading blanks as stored.
+class StringGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+};
 
 class StringGrid : public QTableWidget {
     Q_OBJECT

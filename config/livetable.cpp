@@ -1,7 +1,6 @@
 #include "livetable.h"
 
 #include <QPainter>
-#include <QPolygon>
 
 #include <cstdlib>
 
@@ -84,22 +83,38 @@ std::vector<Picture> valvePictures(const QRect& cell, uint8_t valveBits)
 
 namespace {
 
-// Arrow pointing up, with or without a bar above it.
+// Arrow pointing up, with or without a bar above it: black, outlined in
+// light grey, symmetric about column 7.
 QImage upArrow(bool bar)
 {
     QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(QColor(192, 192, 192), 1));
-    p.setBrush(Qt::black);
-    const int top = bar ? 5 : 1;
-    if (bar)
-        p.drawRect(2, 1, 11, 2);
-    const int base = top + 6;
-    const QPolygon arrow({QPoint(7, top), QPoint(8, top), QPoint(13, base), QPoint(10, base),
-                          QPoint(10, 14), QPoint(5, 14), QPoint(5, base), QPoint(2, base)});
-    p.drawPolygon(arrow);
+    const QRgb black = qRgb(0, 0, 0), grey = qRgb(192, 192, 192);
+    auto fill = [&](int x0, int x1, int y, QRgb c) {
+        for (int x = x0; x <= x1; ++x)
+            img.setPixel(x, y, c);
+    };
+    int y = 1;
+    if (bar) {
+        fill(2, 12, 1, grey);
+        fill(2, 12, 2, grey);
+        fill(3, 11, 2, black);
+        fill(2, 12, 3, grey);
+        y = 5;
+    }
+    // The head widens by one pixel a side per row, then the shaft.
+    fill(7, 7, y, grey);
+    for (int half = 1; half <= 5; ++half) {
+        fill(7 - half, 7 + half, y + half, grey);
+        fill(8 - half, 6 + half, y + half, black);
+    }
+    const int base = y + 6;
+    fill(2, 12, base, grey);
+    for (int r = base; r <= 14; ++r) {
+        fill(5, 9, r, grey);
+        if (r < 14)
+            fill(6, 8, r, black);
+    }
     return img;
 }
 

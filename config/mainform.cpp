@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -18,6 +17,7 @@
 #include <climits>
 
 #include "codecs.h"
+#include "pagecontrol.h"
 #include "cp1251.h"
 #include "zlframe.h"
 
@@ -36,14 +36,14 @@ bool containsCp1251(const std::string& haystack, const char* utf8)
 }
 
 // Paints each cell as usual, then lets the form draw over it.
-class LiveDelegate : public QStyledItemDelegate {
+class LiveDelegate : public zl::StringGridDelegate {
 public:
-    explicit LiveDelegate(TMainForm* form) : QStyledItemDelegate(form), form_(form) {}
+    explicit LiveDelegate(TMainForm* form) : zl::StringGridDelegate(form), form_(form) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
+        zl::StringGridDelegate::paint(painter, option, index);
         painter->save();
         form_->sgMainDrawCell(*painter, index.column(), index.row(), option.rect);
         painter->restore();
@@ -82,7 +82,10 @@ TMainForm::TMainForm(zl::Link& link, zl::Dialogs& dialogs, QString iniPath, QWid
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    QFont f(QStringLiteral("DejaVu Sans"));
+    // The layout was drawn for a narrow 8 pt sans; the condensed face comes
+    // closest, the plain one still fits thanks to the wrapping tabs.
+    QFont f;
+    f.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
     f.setPointSize(8);
     setFont(f);
 
@@ -167,7 +170,7 @@ void TMainForm::buildUi()
     sgMain->setFocusPolicy(Qt::NoFocus);
     sgMain->setItemDelegate(new LiveDelegate(this));
 
-    PageControl2 = new QTabWidget(client);
+    PageControl2 = new zl::PageControl(client);
     PageControl2->setObjectName("PageControl2");
     PageControl2->setGeometry(16, 91, 577, 337);
     tsChannel = addPage(PageControl2, "tsChannel", "Настройка канала");
@@ -186,7 +189,7 @@ void TMainForm::buildUi()
     btWriteAll->setObjectName("btWriteAll");
     btWriteAll->setGeometry(480, 16, 75, 25);
 
-    PageControl1 = new QTabWidget(tsChannel);
+    PageControl1 = new zl::PageControl(tsChannel);
     PageControl1->setObjectName("PageControl1");
     PageControl1->setGeometry(16, 56, 537, 233);
     tsManual = addPage(PageControl1, "tsManual", "Ручное управление");
@@ -222,17 +225,25 @@ void TMainForm::buildStatusBar()
     StatusBar->setSizeGripEnabled(false);
     StatusBar->setFixedHeight(kStatusHeight);
     setStatusBar(StatusBar);
+    StatusBar->setContentsMargins(0, 0, 0, 0);
+    // Panels side by side from the left edge; the last one may run past the
+    // window's edge, as the panels add up to one pixel more than its width.
+    auto* strip = new QWidget;
+    strip->setObjectName("StatusPanels");
+    strip->setFixedHeight(kStatusHeight);
+    StatusBar->addWidget(strip, 1);
     const int widths[4] = {50, 300, 130, 130};
     const char* texts[4] = {"Offline", "", "Дата: ", "Время: "};
+    int x = 0;
     for (int i = 0; i < 4; ++i) {
-        auto* l = new QLabel(QString::fromUtf8(texts[i]));
+        auto* l = new QLabel(QString::fromUtf8(texts[i]), strip);
         l->setObjectName(QStringLiteral("Panel%1").arg(i));
         l->setTextFormat(Qt::PlainText);  // device texts are never markup
         l->setAlignment(Qt::AlignCenter);
-        l->setFixedWidth(widths[i]);
+        l->setGeometry(x, 0, widths[i], kStatusHeight);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
-        StatusBar->addWidget(l);
+        x += widths[i];
         Panels[size_t(i)] = l;
     }
 }

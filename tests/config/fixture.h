@@ -1,0 +1,90 @@
+#pragma once
+// A tarmis on the offscreen platform: its own folder for the COM ports and
+// the INI file, scripted message boxes, simulated controllers on demand.
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cp1251.h"
+#include "dialogs.h"
+#include "link.h"
+#include "mainform.h"
+#include "simulator.h"
+#include "zlframe.h"
+
+class TarmisTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        portsDir = tmp.path().toStdString() + "/ports";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(portsDir)));
+        ::setenv("ZL_PORTS_DIR", portsDir.c_str(), 1);
+        iniPath = tmp.path().toStdString() + "/tarmis.INI";
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        CloseCOM();
+        sims.clear();
+    }
+
+    // A simulated controller on COM<com>; `tweak` adjusts its options
+    // (another identity makes it another device).
+    zlsim::Simulator& addSim(int com, const std::function<void(zlsim::SimOptions&)>& tweak = {})
+    {
+        zlsim::SimOptions o;
+        o.portsDir = portsDir;
+        o.comNumber = com;
+        if (tweak)
+            tweak(o);
+        auto sim = std::make_unique<zlsim::Simulator>(o);
+        std::string err;
+        EXPECT_TRUE(sim->start(&err)) << err;
+        sims.push_back(std::move(sim));
+        return *sims.back();
+    }
+
+    TMainForm& makeForm()
+    {
+        form = std::make_unique<TMainForm>(link, dialogs, QString::fromStdString(iniPath));
+        dialogs.setWindow(form.get());
+        TMainForm* f = form.get();
+        dialogs.setTimerHook([f] { return std::make_pair(f->Timer1->isActive(), f->Timer1->interval()); });
+        return *form;
+    }
+
+    // Writes the INI file from UTF-8 text, in CP1251 as on disk.
+    void writeIni(const std::string& utf8) { writeRaw(zl::cp1251::fromUtf8(utf8)); }
+    void writeRaw(const std::string& bytes)
+    {
+        std::ofstream(iniPath, std::ios::binary) << bytes;
+    }
+    std::string readRaw() const
+    {
+        std::ifstream in(iniPath, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    bool iniExists() const { return QFileInfo::exists(QString::fromStdString(iniPath)); }
+
+    QTemporaryDir tmp;
+    std::string portsDir;
+    std::string iniPath;
+    zl::ScriptedDialogs dialogs;
+    zl::Link link;
+    std::vector<std::unique_ptr<zlsim::Simulator>> sims;
+    std::unique_ptr<TMainForm> form;
+};

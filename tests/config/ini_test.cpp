@@ -1,0 +1,154 @@
+// The INI file: what other programs or people put in it survives our writes.
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+
+#include "cp1251.h"
+#include "inifile.h"
+
+namespace {
+
+class IniTest : public ::testing::Test {
+protected:
+    void SetUp() override { path = dir.path().toStdString() + "/tarmis.INI"; }
+    void write(const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+    std::string read() const
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    QStringList folder() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir dir;
+    std::string path;
+};
+
+std::string cp(const char* utf8) { return zl::cp1251::fromUtf8(utf8); }
+
+TEST_F(IniTest, KeepsForeignContentAndCaseInsensitiveNames)
+{
+    // A Windows-made file: CR LF, a foreign section with Cyrillic, comments,
+    // odd spacing, a key we do not know, and a last line without an ending.
+    const std::string before = cp("; настройки\r\n"
+                                  "[general]\r\n"
+                                  "LEFT = 100\r\n"
+                                  "Unknown=Котельная №1\r\n"
+                                  "top=200\r\n"
+                                  "\r\n"
+                                  "[Общие]\r\n"
+                                  "Ключ=Значение\r\n"
+                                  "[Other]\r\n"
+                                  "x=1");
+    write(before);
+    {
+        zl::IniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger("General", "Left", 0), 100);
+        EXPECT_EQ(ini.ReadInteger("GENERAL", "Top", 0), 200);
+        EXPECT_EQ(ini.ReadString("общие", "КЛЮЧ", ""), "Значение");
+        EXPECT_EQ(ini.ReadString("General", "unknown", ""), "Котельная №1");
+        EXPECT_EQ(ini.ReadInteger("General", "COM port", 7), 7);  // missing: default
+        ini.WriteInteger("General", "Left", 397);
+        ini.WriteInteger("General", "COM port", 3);
+        ini.WriteInteger("General", "Interval", 5);
+        ini.WriteString("Other", "y", "Да");
+        ASSERT_TRUE(ini.UpdateFile()) << ini.lastError();
+    }
+    const std::string after = cp("; настройки\r\n"
+                                 "[general]\r\n"
+                                 "LEFT =397\r\n"
+                                 "Unknown=Котельная №1\r\n"
+                                 "top=200\r\n"
+                                 "COM port=3\r\n"
+                                 "Interval=5\r\n"
+                                 "\r\n"
+                                 "[Общие]\r\n"
+                                 "Ключ=Значение\r\n"
+                                 "[Other]\r\n"
+                                 "x=1\r\n"
+                                 "y=Да\r\n");
+    EXPECT_EQ(read(), after);
+    // Read back as written, through a fresh object.
+    zl::IniFile again(path);
+    EXPECT_EQ(again.ReadInteger("General", "Left", 0), 397);
+    EXPECT_EQ(again.ReadString("Other", "Y", ""), "Да");
+    EXPECT_EQ(folder(), QStringList{"tarmis.INI"});
+}
+
+TEST_F(IniTest, NewFileHoldsTheSectionInWriteOrder)
+{
+    zl::IniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("General", "Left", 397), 397);
+    ini.WriteInteger("General", "Left", 397);
+    ini.WriteInteger("General", "Top", -5);
+    ini.WriteInteger("General", "COM port", 0);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(read(), "[General]\nLeft=397\nTop=-5\nCOM port=0\n");
+}
+
+TEST_F(IniTest, ValueThatIsNoIntegerGivesTheDefault)
+{
+    const struct {
+        const char* text;
+        int expected;
+    } cases[] = {
+        {"42", 42},        {" -7 ", -7},   {"+3", 3},     {"$1F", 31},   {"0x10", 16},
+        {"300", 300},      {"abc", -1},    {"", -1},      {"12abc", -1}, {"1.5", -1},
+        {"1 2", -1},       {"-", -1},      {"$", -1},     {"99999999999", -1},
+        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"2147483648", -1},
+    };
+    std::string text = "[General]\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        text += "k" + std::to_string(i) + "=" + cases[i].text + "\n";
+    write(text);
+    zl::IniFile ini(path);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(ini.ReadInteger("General", "k" + std::to_string(i), -1), cases[i].expected)
+            << '"' << cases[i].text << '"';
+}
+
+// A write that fails half-way leaves the old file whole and no stray file.
+TEST_F(IniTest, FailedWriteKeepsTheOldFile)
+{
+    const std::string before = "[General]\nLeft=1\n";
+    write(before);
+    zl::IniFile ini(path);
+    ini.WriteString("General", "Long", std::string(4096, 'x'));
+
+    // A file size limit makes write() fail even for root.
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &old);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool ok = ini.UpdateFile();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &old, nullptr);
+
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(ini.lastError().empty());
+    EXPECT_EQ(read(), before);
+    EXPECT_EQ(folder(), QStringList{"tarmis.INI"});
+
+    // A folder that is not there cannot take the file either.
+    zl::IniFile nowhere(dir.path().toStdString() + "/missing/tarmis.INI");
+    nowhere.WriteInteger("General", "Left", 1);
+    EXPECT_FALSE(nowhere.UpdateFile());
+    EXPECT_FALSE(nowhere.lastError().empty());
+
+    // And the same object writes fine once the limit is gone.
+    EXPECT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(zl::IniFile(path).ReadString("General", "Long", ""), std::string(4096, 'x'));
+}
+
+}  // namespace
