@@ -2,6 +2,7 @@
 // The main window of the configuration tool: start-up, discovery of the
 // controller, settings, the live table and the page tabs.
 #include <QMainWindow>
+#include <QTimer>
 #include <QString>
 
 #include <array>
@@ -24,7 +25,6 @@ class QPainter;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
-class QTimer;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT

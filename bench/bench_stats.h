@@ -1,0 +1,17 @@
+#pragma once
+// Mean, median, minimum and maximum of a series of figures.
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+#include <vector>
+
+inline void printStats(const char* what, const char* unit, std::vector<double> v)
+{
+    if (v.empty())
+        return;
+    std::sort(v.begin(), v.end());
+    const double mean = std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+    const double median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    std::printf("%-44s n=%-4zu mean %9.3f  median %9.3f  min %9.3f  max %9.3f %s\n", what, v.size(),
+                mean, median, v.front(), v.back(), unit);
+}
