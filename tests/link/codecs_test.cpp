@@ -91,8 +91,8 @@ TEST_P(Codecs, TempToStrC)
 {
     EXPECT_EQ(zl::TempToStrC(215), "21,5 C\xC2\xB0");
     EXPECT_EQ(zl::TempToStrC(-3000), "???,?");
-    const std::string cp = zl::cp1251::fromUtf8(zl::TempToStrC(-15));
-    EXPECT_EQ(cp, "-1,5 C\xB0");
+    EXPECT_EQ(zl::cp1251::fromUtf8(zl::TempToStrC(215)), "21,5 C\xB0");
+    EXPECT_EQ(zl::cp1251::fromUtf8(zl::TempToStrC(-15)), "-1,5 C\xB0");
 }
 
 TEST_P(Codecs, ByteToBcdAndClockTexts)

@@ -689,7 +689,7 @@ TEST_F(LinkE2E, SensorLoopsStopAtTheFirstFailure)
         EXPECT_EQ(sensors[i], old[i]) << i;
 }
 
-// --- mended request details ---------------------------------------------------
+// --- request details ----------------------------------------------------------
 
 TEST_F(LinkE2E, PasswordFillerBytesAreZero)
 {
