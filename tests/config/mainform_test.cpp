@@ -268,6 +268,31 @@ TEST_F(TarmisTest, AddressDialog)
     }
 }
 
+// The live table goes on inside a modal box, and the first tick after the
+// dialog uses the new address.
+TEST_F(TarmisTest, LiveTableKeepsPollingWhileTheAddressDialogIsOpen)
+{
+    zlsim::Simulator& sim = addSim(1);
+    TMainForm& f = makeForm();
+    f.FormShow();
+    sim.clearRequests();
+    zl::ScriptedDialogs::Answer a;
+    a.text = "9";
+    a.loopMs = 1200;  // longer than one period of Timer1
+    dialogs.push(a);
+    f.N8->trigger();
+    const size_t duringBox = sim.requestCount(6);
+    EXPECT_GE(duringBox, 2u) << "both channels were read while the box was open";
+    EXPECT_EQ(link.DevAddr, 9);
+    EXPECT_EQ(dialogs.records().size(), 1u);
+    sim.withState([](zlsim::ControllerState& s) { s.address = 9; });
+    f.Timer1Timer();
+    EXPECT_EQ(dialogs.records().size(), 1u) << "the controller answered at its new address";
+    const auto reqs = sim.requests();
+    ASSERT_GT(reqs.size(), duringBox);
+    EXPECT_EQ(reqs.back().addr, 9);
+}
+
 // ------------------------------------------------------------- live table
 
 QImage gridShot(TMainForm& f)
