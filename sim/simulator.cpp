@@ -336,9 +336,13 @@ void Simulator::Impl::answer(const SimOptions& opts, const zlframe::Frame& req)
         if (!data)
             return;
         if (anyFault(faults)) {
-            f = faults;
-            if (faults.count > 0 && --faults.count == 0)
-                faults = Faults{};
+            if (faults.skip > 0) {
+                --faults.skip;
+            } else {
+                f = faults;
+                if (faults.count > 0 && --faults.count == 0)
+                    faults = Faults{};
+            }
         }
     }
 

@@ -30,8 +30,9 @@ struct SimOptions {
     uint32_t seed = 1;             // for the live state's movement
 };
 
-// Faults apply to every reply until changed; `count` > 0 limits a fault to
-// that many replies, after which the simulator answers normally again.
+// Faults apply to every reply until changed; `skip` replies first come
+// normally, then `count` > 0 limits the fault to that many replies, after
+// which the simulator answers normally again.
 struct Faults {
     bool silent = false;           // no reply
     int delayMs = 0;               // reply late by this much
@@ -40,6 +41,7 @@ struct Faults {
     bool foreignAddress = false;   // reply from address + 1
     int lengthDelta = 0;           // reply data cut (<0) or padded (>0)
     int count = 0;
+    int skip = 0;
 };
 
 struct LoggedRequest {

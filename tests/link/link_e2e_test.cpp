@@ -148,24 +148,12 @@ protected:
         return dir.path().toStdString() + "/" + name;
     }
 
-    // The next `okReplies` replies to `cmd` come normally (each held back a
-    // little); the one after that gets `fault`. The simulator takes its
-    // faults per reply when a request arrives, so the change is made while
-    // the last good reply is held back, before the next request exists.
-    std::thread faultAfter(uint8_t cmd, size_t okReplies, zlsim::Faults fault)
+    // The next `okReplies` replies come normally; the one after that gets `fault`.
+    void faultAfter(size_t okReplies, zlsim::Faults fault)
     {
-        const size_t base = sim->requestCount(cmd);
-        zlsim::Faults hold;
-        hold.delayMs = 300;
-        hold.count = static_cast<int>(okReplies);
-        sim->setFaults(hold);
+        fault.skip = static_cast<int>(okReplies);
         fault.count = 1;
-        return std::thread([this, cmd, base, okReplies, fault] {
-            const auto giveUp = SteadyClock::now() + std::chrono::seconds(10);
-            while (sim->requestCount(cmd) < base + okReplies && SteadyClock::now() < giveUp)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            sim->setFaults(fault);
-        });
+        sim->setFaults(fault);
     }
 
     std::vector<zlsim::LoggedRequest> requestsOf(uint8_t cmd) const
@@ -618,9 +606,8 @@ TEST_F(LinkE2E, GraphReadWhoseSecondFrameGetsNoReply)
 
     zlsim::Faults silent;
     silent.silent = true;
-    auto arm = faultAfter(19, 1, silent);
+    faultAfter(1, silent);
     EXPECT_FALSE(link.ZL_Rd_Graf(g, 0));
-    arm.join();
 
     EXPECT_EQ(requestsOf(19).size(), 2u);
     for (size_t k = 0; k < 25; ++k)
@@ -641,9 +628,8 @@ TEST_F(LinkE2E, GraphWriteStopsAtAFailedFrame)
     sim->clearRequests();
     zlsim::Faults twoBytes;
     twoBytes.lengthDelta = 1;
-    auto arm = faultAfter(20, 1, twoBytes);
+    faultAfter(1, twoBytes);
     EXPECT_FALSE(link.ZL_Wr_Graf(sampleGraf(), 0));
-    arm.join();
     EXPECT_EQ(requestsOf(20).size(), 2u);
 
     // The first reply may take up to 1900 ms, the second only 800.
@@ -652,9 +638,8 @@ TEST_F(LinkE2E, GraphWriteStopsAtAFailedFrame)
     late.count = 1;
     sim->setFaults(late);
     EXPECT_TRUE(link.ZL_Wr_Graf(sampleGraf(), 0));
-    arm = faultAfter(20, 1, late);
+    faultAfter(1, late);
     EXPECT_FALSE(link.ZL_Wr_Graf(sampleGraf(), 0));
-    arm.join();
 }
 
 TEST_F(LinkE2E, SensorLoopsStopAtTheFirstFailure)
@@ -662,9 +647,8 @@ TEST_F(LinkE2E, SensorLoopsStopAtTheFirstFailure)
     sim->clearRequests();
     zlsim::Faults twoBytes;
     twoBytes.lengthDelta = 1;
-    auto arm = faultAfter(24, 2, twoBytes);
+    faultAfter(2, twoBytes);
     EXPECT_FALSE(link.ZL_TS_Wr(sampleSensors()));
-    arm.join();
     const auto sent = requestsOf(24);
     ASSERT_EQ(sent.size(), 3u);
     for (uint8_t i = 0; i < 3; ++i)
@@ -679,9 +663,8 @@ TEST_F(LinkE2E, SensorLoopsStopAtTheFirstFailure)
     const auto old = sensors;
     zlsim::Faults shortReply;
     shortReply.lengthDelta = -1;
-    auto arm2 = faultAfter(23, 4, shortReply);
+    faultAfter(4, shortReply);
     EXPECT_FALSE(link.ZL_TS_Rd(sensors));
-    arm2.join();
     EXPECT_EQ(requestsOf(23).size(), 5u);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(sensors[i].Value, 100 + int(i)) << i;
