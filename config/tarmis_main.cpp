@@ -4,6 +4,7 @@
 #include "guard.h"
 #include "link.h"
 #include "mainform.h"
+#include "termination.h"
 #include "tfmstat.h"
 
 int main(int argc, char** argv)
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
         TfmStat fmStat;
         mainForm.guard().run([&] { mainForm.FormShow(); });
         mainForm.show();
+        zl::closeOnTerminationSignals(&mainForm);
         app.exec();
     });
     return 0;

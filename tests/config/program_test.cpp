@@ -1,0 +1,68 @@
+// The tarmis program itself, started as users start it: it finds the
+// simulated controller, polls it, and a termination signal closes it the
+// ordinary way, so the INI file beside the program is written.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "simulator.h"
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(TarmisProgram, FindsTheControllerPollsItAndSavesSettingsOnSigterm)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString ports = tmp.path() + "/ports";
+    ASSERT_TRUE(QDir().mkpath(ports));
+    // The INI file lives beside the program: run a copy in our own folder.
+    const QString exe = tmp.path() + "/tarmis";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARMIS_PATH), exe));
+
+    zlsim::SimOptions o;
+    o.portsDir = ports.toStdString();
+    o.comNumber = 4;
+    zlsim::Simulator sim(o);
+    std::string err;
+    ASSERT_TRUE(sim.start(&err)) << err;
+
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZL_PORTS_DIR", ports);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(exe, {});
+    ASSERT_TRUE(p.waitForStarted(5000));
+
+    // The live table polls the state of both channels every second.
+    EXPECT_TRUE(waitFor([&] { return sim.requestCount(6) >= 4; }, 10000));
+
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+
+    QFile ini(tmp.path() + "/tarmis.INI");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray text = ini.readAll();
+    EXPECT_TRUE(text.contains("COM port=4")) << text.toStdString();
+}
