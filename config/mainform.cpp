@@ -298,8 +298,16 @@ void TMainForm::FormCreate()
 
 bool TMainForm::PortTest(int32_t port)
 {
-    return link_.PortAccessible(port) != 0 && link_.PortOpen(port, link_.ComSpeed) &&
-           link_.ZL_Info_Rd(state_.InfoStr) && containsCp1251(state_.InfoStr, "Тавс ЗL-41");
+    if (link_.PortAccessible(port) == 0) {
+        const zlframe::PortError e = zlframe::lastPortError();
+        const QString line = QStringLiteral("COM%1: %2").arg(port).arg(QString::fromUtf8(zlframe::portErrorText(e)));
+        if ((e == zlframe::PortError::Permission || e == zlframe::PortError::Busy) &&
+            !portProblems_.contains(line))
+            portProblems_.append(line);
+        return false;
+    }
+    return link_.PortOpen(port, link_.ComSpeed) && link_.ZL_Info_Rd(state_.InfoStr) &&
+           containsCp1251(state_.InfoStr, "Тавс ЗL-41");
 }
 
 void TMainForm::Discover()
@@ -345,8 +353,11 @@ void TMainForm::FormShow()
 {
     writeTitles();
     if (link_.ActivePort == 0) {
-        dialogs_.message(this, QStringLiteral("Регулятор не обнаружен!"), kAppTitle, zl::MsgIcon::None,
-                         zl::Ok);
+        // Ports that could not even be tried say why, so the user can fix it.
+        QString text = QStringLiteral("Регулятор не обнаружен!");
+        if (!portProblems_.isEmpty())
+            text += QStringLiteral("\n\n") + portProblems_.join(QLatin1Char('\n'));
+        dialogs_.message(this, text, kAppTitle, zl::MsgIcon::None, zl::Ok);
         return;
     }
     if (state_.ChannelCount == 1 && cbxChannel->count() > 1)

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -129,4 +130,7 @@ private:
     ToolState state_;
     std::unique_ptr<zl::IniFile> IniFile;
     bool closed_ = false;
+    // Ports the search could not use for a reason the user can fix
+    // (permission, another program), for the not-found message.
+    QStringList portProblems_;
 };

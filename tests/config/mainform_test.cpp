@@ -11,6 +11,9 @@
 #include <QTabWidget>
 
 #include <climits>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "fixture.h"
 #include "inifile.h"
@@ -145,6 +148,25 @@ TEST_F(TarmisTest, NoControllerIsReportedBeforeTheWindowShows)
     f.close();
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(zl::IniFile(iniPath).ReadInteger("General", "COM port", -1), 0);
+}
+
+TEST_F(TarmisTest, NotFoundMessageNamesAPortHeldByAnotherProgram)
+{
+    // Another program holds the line the controller is on.
+    addSim(2);
+    const int other = ::open((portsDir + "/COM2").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    writeIni("[General]\nCOM port=2\n");
+
+    TMainForm& f = makeForm();
+    EXPECT_EQ(link.ActivePort, 0);
+    dialogs.pushButton(zl::Ok);
+    f.FormShow();
+    ::close(other);
+    ASSERT_EQ(dialogs.records().size(), 1u);
+    EXPECT_EQ(dialogs.records()[0].text,
+              "Регулятор не обнаружен!\n\nCOM2: Порт занят другой программой");
 }
 
 TEST_F(TarmisTest, SpeedComesFromTheIniFile)
