@@ -16,6 +16,7 @@
 
 #include "cp1251.h"
 #include "link.h"
+#include "samples.h"
 #include "simulator.h"
 #include "zlframe.h"
 
@@ -77,32 +78,6 @@ zl::TSensors sampleSensors()
         s[i].Kc = static_cast<int16_t>(-40 + 10 * static_cast<int>(i));
     }
     return s;
-}
-
-zl::TChannelKf sampleKf()
-{
-    zl::TChannelKf k;
-    k.Mode = 4;
-    k.RegType = 1;
-    k.Kp = 0x0102;
-    k.Ki = 30;
-    k.Kd = -7;
-    k.DeadTime = 25;
-    k.ArcPeriod = 6;
-    k.ArcRewrite = 1;
-    k.CycleTime = 20;
-    k.ConstTime = 120;
-    k.DeadZone = 5;
-    k.K1 = 12;
-    k.K2 = 14;
-    k.Kc = -25536;
-    k.Point1 = 80;
-    k.Point2 = -250;
-    k.TRetMax = 700;
-    k.TDirMin = 250;
-    k.TDirMax = 950;
-    k.Out = 1;
-    return k;
 }
 
 class LinkE2E : public ::testing::Test {
