@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -73,33 +74,9 @@ struct Port {
         ASSERT_EQ(::write(fd, b.data(), b.size()), static_cast<ssize_t>(b.size()));
     }
 
-    // Bytes until a frame looks complete (two flags, ending on one) or the time is up.
-    Bytes burst(std::chrono::milliseconds wait)
+    // Hands every byte that arrives within the wait to `take` until it says stop.
+    void readFor(std::chrono::milliseconds wait, const std::function<bool(uint8_t)>& take)
     {
-        Bytes out;
-        const auto deadline = SteadyClock::now() + wait;
-        int flags = 0;
-        while (SteadyClock::now() < deadline && !(flags >= 2 && out.back() == zlframe::kFlag)) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 1))) <= 0)
-                continue;
-            uint8_t buf[256];
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            for (ssize_t i = 0; i < n; ++i) {
-                out.push_back(buf[i]);
-                flags += buf[i] == zlframe::kFlag;
-            }
-        }
-        return out;
-    }
-
-    // The first reply frame (with sequence number `seq`, unless -1) within the wait.
-    std::optional<zlframe::Frame> reply(std::chrono::milliseconds wait = 1000ms, int seq = -1)
-    {
-        zlframe::FrameParser parser;
-        zlframe::Frame f;
         const auto deadline = SteadyClock::now() + wait;
         while (SteadyClock::now() < deadline) {
             const auto left =
@@ -110,10 +87,36 @@ struct Port {
             uint8_t buf[256];
             const ssize_t n = ::read(fd, buf, sizeof buf);
             for (ssize_t i = 0; i < n; ++i)
-                if (parser.push(buf[i], f) && (seq < 0 || f.seq() == seq))
-                    return f;
+                if (take(buf[i]))
+                    return;
         }
-        return std::nullopt;
+    }
+
+    // Bytes until a frame looks complete (two flags, ending on one) or the time is up.
+    Bytes burst(std::chrono::milliseconds wait)
+    {
+        Bytes out;
+        int flags = 0;
+        readFor(wait, [&](uint8_t b) {
+            out.push_back(b);
+            flags += b == zlframe::kFlag;
+            return flags >= 2 && b == zlframe::kFlag;
+        });
+        return out;
+    }
+
+    // The first reply frame (with sequence number `seq`, unless -1) within the wait.
+    std::optional<zlframe::Frame> reply(std::chrono::milliseconds wait = 1000ms, int seq = -1)
+    {
+        zlframe::FrameParser parser;
+        zlframe::Frame f;
+        std::optional<zlframe::Frame> got;
+        readFor(wait, [&](uint8_t b) {
+            if (parser.push(b, f) && (seq < 0 || f.seq() == seq))
+                got = f;
+            return got.has_value();
+        });
+        return got;
     }
 
     static std::optional<zlframe::Frame> parse(const Bytes& bytes)
