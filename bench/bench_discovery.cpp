@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bench_stats.h"
+#include "bench_common.h"
 #include "dialogs.h"
 #include "link.h"
 #include "mainform.h"
@@ -55,9 +55,7 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
 
     QTemporaryDir tmp;
-    const QString ports = tmp.path() + "/ports";
-    QDir().mkpath(ports);
-    setenv("ZL_PORTS_DIR", ports.toLocal8Bit().constData(), 1);
+    usePortsDir(tmp);
     run("empty ports folder", runs, tmp.path() + "/a.INI");
 
     // Every real port that opens and stays silent costs one reply time-out

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "bench_stats.h"
+#include "bench_common.h"
 #include "dialogs.h"
 #include "link.h"
 #include "mainform.h"
@@ -40,9 +40,7 @@ int main(int argc, char** argv)
     const int ticks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
 
     QTemporaryDir tmp;
-    const std::string ports = tmp.path().toStdString() + "/ports";
-    QDir().mkpath(QString::fromStdString(ports));
-    setenv("ZL_PORTS_DIR", ports.c_str(), 1);
+    const std::string ports = usePortsDir(tmp);
 
     zlsim::SimOptions opts;
     opts.portsDir = ports;
