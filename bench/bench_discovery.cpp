@@ -29,7 +29,7 @@ void run(const char* label, int runs, const QString& iniPath)
 
     // The whole window creation, which includes the search.
     auto t0 = std::chrono::steady_clock::now();
-    TMainForm form(link, dialogs, iniPath);
+    tarmis::TMainForm form(link, dialogs, iniPath);
     const double create = msSince(t0);
     std::printf("%s: window created in %.3f ms, controller on COM%d\n", label, create,
                 link.ActivePort);

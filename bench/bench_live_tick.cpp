@@ -12,7 +12,10 @@
 #include "bench_common.h"
 #include "dialogs.h"
 #include "link.h"
+#include <QTimer>
+
 #include "mainform.h"
+#include "stringgrid.h"
 #include "simulator.h"
 
 namespace {
@@ -54,10 +57,10 @@ int main(int argc, char** argv)
 
     zl::ScriptedDialogs dialogs;
     zl::Link link;
-    TMainForm form(link, dialogs, tmp.path() + "/tarmis.INI");
+    tarmis::TMainForm form(link, dialogs, tmp.path() + "/tarmis.INI");
     form.FormShow();
     form.show();
-    form.Timer1->stop();  // ticks are driven here, one at a time
+    form.live().Timer1->stop();  // ticks are driven here, one at a time
     if (link.ActivePort == 0) {
         std::fprintf(stderr, "no controller found\n");
         return 1;
@@ -66,7 +69,7 @@ int main(int argc, char** argv)
     std::vector<double> cpu, wall, paint;
     for (int i = 0; i < ticks; ++i) {
         const double c0 = threadCpuUs(), w0 = wallUs();
-        form.Timer1Timer();
+        form.live().Timer1Timer();
         const double c1 = threadCpuUs(), w1 = wallUs();
         cpu.push_back(c1 - c0);
         wall.push_back(w1 - w0);

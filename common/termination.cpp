@@ -1,5 +1,6 @@
 #include "termination.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -22,24 +23,41 @@ extern "C" void onSignal(int)
 
 }  // namespace
 
-void closeOnTerminationSignals(QWidget* window)
+void catchTerminationSignals()
 {
-    if (g_pipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0)
+    if (g_pipe[0] >= 0)
         return;
-    auto* notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, window);
-    QPointer<QWidget> target(window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [target] {
-        char buf[16];
-        [[maybe_unused]] ssize_t n = ::read(g_pipe[1], buf, sizeof buf);
-        if (target)
-            target->close();
-    });
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0)
+        return;
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(sig, &sa, nullptr);
+}
+
+void closeOnTerminationSignals(QWidget* window)
+{
+    catchTerminationSignals();
+    if (g_pipe[1] < 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, window);
+    QPointer<QWidget> target(window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [target] {
+        char buf[16];
+        [[maybe_unused]] ssize_t n = ::read(g_pipe[1], buf, sizeof buf);
+        // A box waits in a nested loop: close it as Escape would, so the
+        // handler that opened it goes on and the window can close.
+        for (int guard = 0; guard < 16; ++guard) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == target)
+                break;
+            modal->close();
+        }
+        if (target)
+            target->close();
+    });
 }
 
 }  // namespace zl

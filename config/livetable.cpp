@@ -1,9 +1,20 @@
 #include "livetable.h"
 
+#include <QLabel>
+#include <QLocale>
 #include <QPainter>
+#include <QTimer>
 
 #include <cstdlib>
 
+#include "codecs.h"
+#include "dialogs.h"
+#include "guard.h"
+#include "link.h"
+#include "modes.h"
+#include "stringgrid.h"
+
+namespace tarmis {
 namespace livetable {
 
 const std::array<Column, kCols> kColumns{{
@@ -135,3 +146,158 @@ void ImageList::draw(QPainter& p, QPoint at, int index) const
 }
 
 }  // namespace livetable
+
+namespace {
+
+QString fromUtf8(const std::string& s) { return QString::fromStdString(s); }
+
+// Paints each cell as usual, then lets the table draw over it.
+class LiveDelegate : public zl::StringGridDelegate {
+public:
+    explicit LiveDelegate(LiveTable* table, QObject* parent)
+        : zl::StringGridDelegate(parent), table_(table)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        zl::StringGridDelegate::paint(painter, option, index);
+        painter->save();
+        table_->sgMainDrawCell(*painter, index.column(), index.row(), option.rect);
+        painter->restore();
+    }
+
+private:
+    LiveTable* table_;
+};
+
+}  // namespace
+
+LiveTable::LiveTable(zl::Link& link, zl::Dialogs& dialogs, zl::Guard& guard,
+                     zl::ToolState& state, QWidget* parent, QLabel* datePanel, QLabel* timePanel)
+    : QObject(parent),
+      link_(link),
+      dialogs_(dialogs),
+      guard_(guard),
+      state_(state),
+      window_(parent->window()),
+      datePanel_(datePanel),
+      timePanel_(timePanel)
+{
+    sgMain = new zl::StringGrid(livetable::kCols, livetable::kRows, parent);
+    sgMain->setObjectName("sgMain");
+    sgMain->setGeometry(16, 8, 578, 67);
+    sgMain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sgMain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sgMain->setSelectionMode(QAbstractItemView::NoSelection);
+    sgMain->setFocusPolicy(Qt::NoFocus);
+    sgMain->setItemDelegate(new LiveDelegate(this, sgMain));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] { guard_.run([this] { Timer1Timer(); }); });
+    Timer1->start();
+}
+
+void LiveTable::writeTitles()
+{
+    for (int c = 0; c < livetable::kCols; ++c) {
+        sgMain->setCell(c, 0, QString::fromUtf8(livetable::kColumns[size_t(c)].title));
+        sgMain->setColWidth(c, livetable::kColumns[size_t(c)].width);
+    }
+    for (int r = 0; r < livetable::kRows; ++r)
+        sgMain->setRowHeight(r, livetable::kRowHeight);
+    sgMain->setCell(0, 1, QStringLiteral("1"));
+    sgMain->setCell(0, 2, QStringLiteral("2"));
+}
+
+LiveTable::Pause::Pause(LiveTable& table) : table_(table)
+{
+    if (table_.pauses_++ == 0)
+        table_.Timer1->stop();
+}
+
+LiveTable::Pause::~Pause()
+{
+    if (--table_.pauses_ == 0 && !table_.shutDown_)
+        table_.Timer1->start();
+}
+
+void LiveTable::shutDown()
+{
+    shutDown_ = true;
+    Timer1->stop();
+}
+
+void LiveTable::Timer1Timer()
+{
+    Timer1->setInterval(1000);
+    if (link_.ActivePort == 0)
+        return;
+    for (int ch = 0; ch < state_.ChannelCount && ch < 2; ++ch) {
+        if (link_.ZL_State_Rd(state_.ChState[size_t(ch)], uint8_t(ch))) {
+            fillRow(ch);
+            continue;
+        }
+        Timer1->stop();
+        Timer1->setInterval(10000);
+        dialogs_.error(window_,
+                       QStringLiteral("Ошибка связи! (ZL_State_Rd)\n"
+                                      "Следующая попытка через 10 секунд."),
+                       QStringLiteral("Ошибка"));
+        if (shutDown_)
+            return;
+        // A write that began while the box was open switches the timer on
+        // again itself when it ends.
+        if (pauses_ == 0)
+            Timer1->start();
+    }
+    if (!link_.ZL_Clock_Rd(state_.ClockNow))
+        return;
+    datePanel_->setText(QStringLiteral("Дата: ") + fromUtf8(zl::ClockDateText(state_.ClockNow)));
+    timePanel_->setText(QStringLiteral("Время: ") + fromUtf8(zl::ClockTimeText(state_.ClockNow)));
+}
+
+void LiveTable::fillRow(int ch)
+{
+    const zl::TChannelState& s = state_.ChState[size_t(ch)];
+    const int row = ch + 1;
+    auto temp = [](int16_t v) { return fromUtf8(zl::TempToStr(v)); };
+    sgMain->setCell(1, row, fromUtf8(zl::modeName(s.Mode)));
+    sgMain->setCell(2, row, QString());
+    sgMain->setCell(3, row, s.Rele != 0 ? QStringLiteral("Вкл.") : QStringLiteral("Выкл."));
+    sgMain->setCell(5, row, temp(s.TSet));
+    sgMain->setCell(6, row, temp(s.TDir));
+    sgMain->setCell(7, row, temp(s.TRet));
+    sgMain->setCell(8, row, temp(s.TOut));
+    sgMain->setCell(9, row, temp(s.Tp1));
+    sgMain->setCell(10, row, temp(s.Tp2));
+    sgMain->setCell(11, row, temp(s.TReq));
+    sgMain->setCell(12, row, livetable::hundredthsText(s.TVozd, QLocale::system().decimalPoint()));
+    sgMain->setCell(13, row, temp(s.Delta));
+    const livetable::AlarmStep step =
+        livetable::alarmRotate(s.AlarmBits, state_.AlarmCursor[size_t(ch)]);
+    state_.AlarmCursor[size_t(ch)] = step.cursor;
+    sgMain->setCell(livetable::kAlarmCol, row, livetable::alarmCellText(step));
+    // The frame and the valve pictures depend on more than the cell texts.
+    sgMain->viewport()->update();
+}
+
+void LiveTable::sgMainDrawCell(QPainter& painter, int ACol, int ARow, const QRect& Rect)
+{
+    if (ARow != 1 && !(ARow == 2 && state_.ChannelCount == 2))
+        return;
+    const zl::TChannelState& s = state_.ChState[size_t(ARow - 1)];
+    if (ACol == livetable::kAlarmCol && s.AlarmBits != 0) {
+        painter.setPen(QPen(QColor(255, 0, 0), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(Rect.adjusted(0, 0, -1, -1));
+    } else if (ACol == livetable::kValveCol) {
+        for (const livetable::Picture& p : livetable::valvePictures(Rect, s.ValveBits))
+            ImageList1.draw(painter, p.at, p.index);
+    }
+}
+
+}  // namespace tarmis

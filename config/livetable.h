@@ -1,7 +1,10 @@
 #pragma once
-// The pure parts of the live table: titles, cell texts, the alarm text
-// rotation, and where the valve pictures go.
+// The live table: the state of each channel read every second into `sgMain`
+// and the tool's state cache, the controller clock into the status bar.
+// The pure parts (titles, cell texts, the alarm rotation, where the valve
+// pictures go) are free functions so they can be checked on their own.
 #include <QImage>
+#include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -10,8 +13,20 @@
 #include <cstdint>
 #include <vector>
 
-class QPainter;
+#include "toolstate.h"
 
+class QLabel;
+class QPainter;
+class QTimer;
+
+namespace zl {
+class Dialogs;
+class Guard;
+class Link;
+class StringGrid;
+}  // namespace zl
+
+namespace tarmis {
 namespace livetable {
 
 constexpr int kCols = 14;
@@ -67,3 +82,55 @@ private:
 };
 
 }  // namespace livetable
+
+// Owns `sgMain`, `Timer1` and `ImageList1`. Writes that send several requests
+// in a row hold a Pause, which switches Timer1 off and on again whichever way
+// the write ends.
+class LiveTable : public QObject {
+    Q_OBJECT
+public:
+    // The grid is made a child of `parent`; `datePanel`/`timePanel` show the
+    // controller clock.
+    LiveTable(zl::Link& link, zl::Dialogs& dialogs, zl::Guard& guard, zl::ToolState& state,
+              QWidget* parent, QLabel* datePanel, QLabel* timePanel);
+
+    zl::StringGrid* sgMain = nullptr;
+    QTimer* Timer1 = nullptr;
+    livetable::ImageList ImageList1;
+
+    void Timer1Timer();
+    void sgMainDrawCell(QPainter& painter, int ACol, int ARow, const QRect& Rect);
+    void writeTitles();
+
+    class Pause {
+    public:
+        explicit Pause(LiveTable& table);
+        ~Pause();
+        Pause(const Pause&) = delete;
+        Pause& operator=(const Pause&) = delete;
+
+    private:
+        LiveTable& table_;
+    };
+    [[nodiscard]] Pause pause() { return Pause(*this); }
+
+    // The window is closing: the timer stops for good, and no pause ending
+    // later switches it on again.
+    void shutDown();
+    bool isShutDown() const { return shutDown_; }
+
+private:
+    void fillRow(int ch);
+
+    zl::Link& link_;
+    zl::Dialogs& dialogs_;
+    zl::Guard& guard_;
+    zl::ToolState& state_;
+    QWidget* window_;
+    QLabel* datePanel_;
+    QLabel* timePanel_;
+    int pauses_ = 0;
+    bool shutDown_ = false;
+};
+
+}  // namespace tarmis

@@ -3,23 +3,27 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
 #include <climits>
 
-#include "codecs.h"
-#include "pagecontrol.h"
 #include "cp1251.h"
+#include "pagecontrol.h"
+#include "pages/channeltab.h"
+#include "pages/holidayspage.h"
+#include "pages/passwordpage.h"
+#include "pages/sensorspage.h"
+#include "pages/timedatepage.h"
 #include "zlframe.h"
+
+namespace tarmis {
 
 const QString TMainForm::kAppTitle = QStringLiteral("ZL-4170D");
 const QString TMainForm::kCaption = QStringLiteral("ЗЛ-4170Д");
@@ -33,32 +37,6 @@ QString fromUtf8(const std::string& s) { return QString::fromStdString(s); }
 bool containsCp1251(const std::string& haystack, const char* utf8)
 {
     return haystack.find(zl::cp1251::fromUtf8(utf8)) != std::string::npos;
-}
-
-// Paints each cell as usual, then lets the form draw over it.
-class LiveDelegate : public zl::StringGridDelegate {
-public:
-    explicit LiveDelegate(TMainForm* form) : zl::StringGridDelegate(form), form_(form) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override
-    {
-        zl::StringGridDelegate::paint(painter, option, index);
-        painter->save();
-        form_->sgMainDrawCell(*painter, index.column(), index.row(), option.rect);
-        painter->restore();
-    }
-
-private:
-    TMainForm* form_;
-};
-
-QWidget* addPage(QTabWidget* tabs, const char* name, const char* caption)
-{
-    auto* page = new QWidget;
-    page->setObjectName(name);
-    tabs->addTab(page, QString::fromUtf8(caption));
-    return page;
 }
 
 }  // namespace
@@ -90,19 +68,14 @@ TMainForm::TMainForm(zl::Link& link, zl::Dialogs& dialogs, QString iniPath, QWid
     setFont(f);
 
     buildMenu();
-    buildUi();
     buildStatusBar();
+    buildUi();
     setFixedSize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName("Timer1");
-    Timer1->setInterval(1000);
-    on(Timer1, &QTimer::timeout, &TMainForm::Timer1Timer);
     Timer2 = new QTimer(this);
     Timer2->setObjectName("Timer2");
     Timer2->setInterval(10000);
     on(Timer2, &QTimer::timeout, &TMainForm::Timer2Timer);
-    Timer1->start();
     Timer2->start();
 
     guard_.run([this] { FormCreate(); });
@@ -161,61 +134,28 @@ void TMainForm::buildUi()
     client->setObjectName("ClientArea");
     setCentralWidget(client);
 
-    sgMain = new zl::StringGrid(livetable::kCols, livetable::kRows, client);
-    sgMain->setObjectName("sgMain");
-    sgMain->setGeometry(16, 8, 578, 67);
-    sgMain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sgMain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sgMain->setSelectionMode(QAbstractItemView::NoSelection);
-    sgMain->setFocusPolicy(Qt::NoFocus);
-    sgMain->setItemDelegate(new LiveDelegate(this));
+    live_ = new LiveTable(link_, dialogs_, guard_, state_, client, Panels[2], Panels[3]);
+    ctx_.reset(new PageContext{link_, dialogs_, guard_, state_, *live_, {}});
 
     PageControl2 = new zl::PageControl(client);
     PageControl2->setObjectName("PageControl2");
     PageControl2->setGeometry(16, 91, 577, 337);
-    tsChannel = addPage(PageControl2, "tsChannel", "Настройка канала");
-    tsHolidays = addPage(PageControl2, "tsHolidays", "Даты праздничных дней");
-    tsTimeDate = addPage(PageControl2, "tsTimeDate", "Время и дата");
-    tsPassword = addPage(PageControl2, "tsPassword", "Смена пароля");
-    tsTS = addPage(PageControl2, "tsTS", "Датчики температуры");
-
-    cbxChannel = new QComboBox(tsChannel);
-    cbxChannel->setObjectName("cbxChannel");
-    cbxChannel->addItems({QStringLiteral("Канал 1"), QStringLiteral("Канал 2")});
-    cbxChannel->setCurrentIndex(0);
-    cbxChannel->setGeometry(24, 16, 121, 21);
-
-    btWriteAll = new QPushButton(QStringLiteral("Записать"), tsChannel);
-    btWriteAll->setObjectName("btWriteAll");
-    btWriteAll->setGeometry(480, 16, 75, 25);
-
-    PageControl1 = new zl::PageControl(tsChannel);
-    PageControl1->setObjectName("PageControl1");
-    PageControl1->setGeometry(16, 56, 537, 233);
-    tsManual = addPage(PageControl1, "tsManual", "Ручное управление");
-    tsMode = addPage(PageControl1, "tsMode", "Режим работы");
-    tsWeekGraph = addPage(PageControl1, "tsWeekGraph", "Недельный график");
-    ts3x = addPage(PageControl1, "ts3x", "Настройка 3х-позиц. закона");
-    tsPID = addPage(PageControl1, "tsPID", "Настройка ПИД");
-    tsRele = addPage(PageControl1, "tsRele", "Управление реле");
-    tsRetGraph = addPage(PageControl1, "tsRetGraph", "График обратной воды");
-    tsArc = addPage(PageControl1, "tsArc", "Архивирование");
-    tsParam = addPage(PageControl1, "tsParam", "Другие параметры");
-
-    lbMode = new QLabel(QStringLiteral("Режим канала"), tsMode);
-    lbMode->setObjectName("lbMode");
-    lbMode->setGeometry(16, 19, 110, 16);
-    cbxMode = new QComboBox(tsMode);
-    cbxMode->setObjectName("cbxMode");
-    cbxMode->addItems({QStringLiteral("Отключен"), QStringLiteral("ГВС"),
-                       QStringLiteral("ГВС по гр."), QStringLiteral("ГВС по зн."),
-                       QStringLiteral("ОТП"), QStringLiteral("ОТП по гр."),
-                       QStringLiteral("ОТП по ГО"), QStringLiteral("Ручной")});
-    cbxMode->setGeometry(136, 16, 145, 21);
-    lbMode->setBuddy(cbxMode);
-
+    auto add = [this](auto* page, const char* caption) {
+        PageControl2->addTab(page, QString::fromUtf8(caption));
+        return page;
+    };
+    tsChannel = add(new ChannelTab(*ctx_), "Настройка канала");
+    tsHolidays = add(new HolidaysPage(*ctx_), "Даты праздничных дней");
+    tsTimeDate = add(new TimeDatePage(*ctx_), "Время и дата");
+    tsPassword = add(new PasswordPage(*ctx_), "Смена пароля");
+    tsTS = add(new SensorsPage(*ctx_), "Датчики температуры");
     PageControl2->setCurrentIndex(0);
-    PageControl1->setCurrentIndex(0);
+
+    // Connected once the pages exist: addTab itself reports a change.
+    connect(PageControl2, &QTabWidget::currentChanged, this, [this](int i) {
+        if (auto* page = qobject_cast<Page*>(PageControl2->widget(i)))
+            guard_.run([page] { page->showPage(); });
+    });
 }
 
 void TMainForm::buildStatusBar()
@@ -257,19 +197,36 @@ QString TMainForm::panelText(int panel) const
 
 void TMainForm::LoadSettings(zl::IniFile& ini)
 {
-    const int left = ini.ReadInteger(kSection, "Left", 397);
-    const int top = ini.ReadInteger(kSection, "Top", 174);
-    move(left, top);
+    placeWindow(ini.ReadInteger(kSection, "Left", kDefaultLeft),
+                ini.ReadInteger(kSection, "Top", kDefaultTop));
     state_.IniPort = ini.ReadInteger(kSection, "COM port", 0);
     link_.ComSpeed = ini.ReadInteger(kSection, "COM speed", 115200);
     link_.DevAddr = static_cast<uint8_t>(ini.ReadInteger(kSection, "Device address", 1) & 0xFF);
     state_.StatInterval = ini.ReadInteger(kSection, "Interval", 1);
 }
 
+void TMainForm::placeWindow(int left, int top)
+{
+    // 64-bit sums: a stored place near INT_MAX must not wrap round.
+    const int64_t l = left, t = top, r = l + width(), b = t + height();
+    bool seen = false;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        if (l < g.x() + int64_t(g.width()) && r > g.x() && t < g.y() + int64_t(g.height()) && b > g.y())
+            seen = true;
+    }
+    place_ = seen || QGuiApplication::screens().isEmpty() ? QPoint(left, top)
+                                                          : QPoint(kDefaultLeft, kDefaultTop);
+    move(place_);
+}
+
 void TMainForm::SaveSettings(zl::IniFile& ini)
 {
-    ini.WriteInteger(kSection, "Left", x());
-    ini.WriteInteger(kSection, "Top", y());
+    // A window that never showed keeps the place it was given: before the
+    // frame exists its position is not yet what the user will see.
+    const QPoint at = shown_ ? pos() : place_;
+    ini.WriteInteger(kSection, "Left", at.x());
+    ini.WriteInteger(kSection, "Top", at.y());
     ini.WriteInteger(kSection, "COM port", state_.IniPort);
     ini.WriteInteger(kSection, "Device address", link_.DevAddr);
     ini.WriteInteger(kSection, "Interval", state_.StatInterval);
@@ -296,8 +253,9 @@ void TMainForm::FormCreate()
     Discover();
 }
 
-bool TMainForm::PortTest(int32_t port)
+void TMainForm::Discover()
 {
+    auto PortTest = [this](int32_t port) {
     if (link_.PortAccessible(port) == 0) {
         const zlframe::PortError e = zlframe::lastPortError();
         const QString line = QStringLiteral("COM%1: %2").arg(port).arg(QString::fromUtf8(zlframe::portErrorText(e)));
@@ -308,10 +266,7 @@ bool TMainForm::PortTest(int32_t port)
     }
     return link_.PortOpen(port, link_.ComSpeed) && link_.ZL_Info_Rd(state_.InfoStr) &&
            containsCp1251(state_.InfoStr, "Тавс ЗL-41");
-}
-
-void TMainForm::Discover()
-{
+    };
     link_.ActivePort = 0;
     int32_t found = 0;
     if (PortTest(state_.IniPort)) {
@@ -337,21 +292,9 @@ void TMainForm::Discover()
     state_.ChannelCount = containsCp1251(state_.InfoStr, "-2К") ? 2 : 1;
 }
 
-void TMainForm::writeTitles()
-{
-    for (int c = 0; c < livetable::kCols; ++c) {
-        sgMain->setCell(c, 0, QString::fromUtf8(livetable::kColumns[size_t(c)].title));
-        sgMain->setColWidth(c, livetable::kColumns[size_t(c)].width);
-    }
-    for (int r = 0; r < livetable::kRows; ++r)
-        sgMain->setRowHeight(r, livetable::kRowHeight);
-    sgMain->setCell(0, 1, QStringLiteral("1"));
-    sgMain->setCell(0, 2, QStringLiteral("2"));
-}
-
 void TMainForm::FormShow()
 {
-    writeTitles();
+    live_->writeTitles();
     if (link_.ActivePort == 0) {
         // Ports that could not even be tried say why, so the user can fix it.
         QString text = QStringLiteral("Регулятор не обнаружен!");
@@ -360,8 +303,8 @@ void TMainForm::FormShow()
         dialogs_.message(this, text, kAppTitle, zl::MsgIcon::None, zl::Ok);
         return;
     }
-    if (state_.ChannelCount == 1 && cbxChannel->count() > 1)
-        cbxChannel->removeItem(1);
+    if (state_.ChannelCount == 1 && tsChannel->cbxChannel->count() > 1)
+        tsChannel->cbxChannel->removeItem(1);
     link_.PortOpen(link_.ActivePort, link_.ComSpeed);
     Panels[0]->setText(QStringLiteral("COM%1").arg(link_.ActivePort));
     std::string info;
@@ -369,10 +312,13 @@ void TMainForm::FormShow()
     link_.ZL_Serial_Rd(state_.SerialNumber);
     Panels[1]->setText(fromUtf8(zl::cp1251::toUtf8(info)) +
                        QStringLiteral(" SN:%1").arg(state_.SerialNumber));
-    tsWeekGraphShow();
-    tsRetGraphShow();
-    tsReleShow();
-    tsChannelShow();
+    tsChannel->tsChannelShow();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    shown_ = true;
+    QMainWindow::showEvent(event);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -387,7 +333,7 @@ void TMainForm::FormClose()
         return;
     closed_ = true;
     // Nothing may talk to the controller once the port is given back.
-    Timer1->stop();
+    live_->shutDown();
     Timer2->stop();
     state_.IniPort = link_.ActivePort;
     if (IniFile) {
@@ -422,74 +368,7 @@ void TMainForm::N8Click()
     link_.DevAddr = static_cast<uint8_t>(addr);
 }
 
-// ---------------------------------------------------------------- live table
-
-void TMainForm::Timer1Timer()
-{
-    Timer1->setInterval(1000);
-    if (link_.ActivePort == 0)
-        return;
-    for (int ch = 0; ch < state_.ChannelCount && ch < 2; ++ch) {
-        if (link_.ZL_State_Rd(state_.ChState[size_t(ch)], uint8_t(ch))) {
-            fillRow(ch);
-            continue;
-        }
-        Timer1->stop();
-        Timer1->setInterval(10000);
-        dialogs_.error(this,
-                       QStringLiteral("Ошибка связи! (ZL_State_Rd)\n"
-                                      "Следующая попытка через 10 секунд."),
-                       QStringLiteral("Ошибка"));
-        if (closed_)
-            return;
-        Timer1->start();
-    }
-    if (!link_.ZL_Clock_Rd(state_.ClockNow))
-        return;
-    Panels[2]->setText(QStringLiteral("Дата: ") + fromUtf8(zl::ClockDateText(state_.ClockNow)));
-    Panels[3]->setText(QStringLiteral("Время: ") + fromUtf8(zl::ClockTimeText(state_.ClockNow)));
-}
-
-void TMainForm::fillRow(int ch)
-{
-    const zl::TChannelState& s = state_.ChState[size_t(ch)];
-    const int row = ch + 1;
-    auto temp = [](int16_t v) { return fromUtf8(zl::TempToStr(v)); };
-    sgMain->setCell(1, row, s.Mode >= 0 && s.Mode < cbxMode->count() ? cbxMode->itemText(s.Mode)
-                                                                     : QString());
-    sgMain->setCell(2, row, QString());
-    sgMain->setCell(3, row, s.Rele != 0 ? QStringLiteral("Вкл.") : QStringLiteral("Выкл."));
-    sgMain->setCell(5, row, temp(s.TSet));
-    sgMain->setCell(6, row, temp(s.TDir));
-    sgMain->setCell(7, row, temp(s.TRet));
-    sgMain->setCell(8, row, temp(s.TOut));
-    sgMain->setCell(9, row, temp(s.Tp1));
-    sgMain->setCell(10, row, temp(s.Tp2));
-    sgMain->setCell(11, row, temp(s.TReq));
-    sgMain->setCell(12, row, livetable::hundredthsText(s.TVozd, QLocale::system().decimalPoint()));
-    sgMain->setCell(13, row, temp(s.Delta));
-    const livetable::AlarmStep step =
-        livetable::alarmRotate(s.AlarmBits, state_.AlarmCursor[size_t(ch)]);
-    state_.AlarmCursor[size_t(ch)] = step.cursor;
-    sgMain->setCell(livetable::kAlarmCol, row, livetable::alarmCellText(step));
-    // The frame and the valve pictures depend on more than the cell texts.
-    sgMain->viewport()->update();
-}
-
-void TMainForm::sgMainDrawCell(QPainter& painter, int ACol, int ARow, const QRect& Rect)
-{
-    if (ARow != 1 && !(ARow == 2 && state_.ChannelCount == 2))
-        return;
-    const zl::TChannelState& s = state_.ChState[size_t(ARow - 1)];
-    if (ACol == livetable::kAlarmCol && s.AlarmBits != 0) {
-        painter.setPen(QPen(QColor(255, 0, 0), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(Rect.adjusted(0, 0, -1, -1));
-    } else if (ACol == livetable::kValveCol) {
-        for (const livetable::Picture& p : livetable::valvePictures(Rect, s.ValveBits))
-            ImageList1.draw(painter, p.at, p.index);
-    }
-}
-
 // Statistics arrive with the statistics log.
 void TMainForm::Timer2Timer() {}
+
+}  // namespace tarmis

@@ -1,8 +1,8 @@
 #pragma once
-// The main window of the configuration tool: start-up, discovery of the
-// controller, settings, the live table and the page tabs.
+// The main window of the configuration tool: the frame, the menus, the status
+// bar and the outer page tabs. Start-up (INI file, discovery), close and the
+// menu handlers live here; each page is a class of its own under pages/.
 #include <QMainWindow>
-#include <QTimer>
 #include <QString>
 #include <QStringList>
 
@@ -15,17 +15,24 @@
 #include "inifile.h"
 #include "link.h"
 #include "livetable.h"
-#include "stringgrid.h"
+#include "pages/page.h"
 #include "toolstate.h"
 
 class QAction;
-class QComboBox;
 class QLabel;
 class QMenu;
-class QPainter;
-class QPushButton;
+class QMenuBar;
 class QStatusBar;
 class QTabWidget;
+class QTimer;
+
+namespace tarmis {
+
+class ChannelTab;
+class HolidaysPage;
+class PasswordPage;
+class SensorsPage;
+class TimeDatePage;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -35,40 +42,29 @@ public:
     static constexpr int kClientWidth = 609;
     static constexpr int kClientHeight = 462;  // status bar included, menu bar not
     static constexpr int kStatusHeight = 19;
+    static constexpr int kDefaultLeft = 397;
+    static constexpr int kDefaultTop = 174;
 
     // Runs FormCreate: reads the INI file and searches for the controller.
     TMainForm(zl::Link& link, zl::Dialogs& dialogs, QString iniPath, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    ToolState& state() { return state_; }
-    const ToolState& state() const { return state_; }
+    zl::ToolState& state() { return state_; }
+    const zl::ToolState& state() const { return state_; }
     zl::Link& link() { return link_; }
     zl::Dialogs& dialogs() { return dialogs_; }
     zl::Guard& guard() { return guard_; }
+    LiveTable& live() { return *live_; }
     QString panelText(int panel) const;
+    bool isClosed() const { return closed_; }
 
     // Components, under their form names.
-    zl::StringGrid* sgMain = nullptr;
     QTabWidget* PageControl2 = nullptr;
-    QWidget* tsChannel = nullptr;
-    QWidget* tsHolidays = nullptr;
-    QWidget* tsTimeDate = nullptr;
-    QWidget* tsPassword = nullptr;
-    QWidget* tsTS = nullptr;
-    QComboBox* cbxChannel = nullptr;
-    QPushButton* btWriteAll = nullptr;
-    QTabWidget* PageControl1 = nullptr;
-    QWidget* tsManual = nullptr;
-    QWidget* tsMode = nullptr;
-    QWidget* tsWeekGraph = nullptr;
-    QWidget* ts3x = nullptr;
-    QWidget* tsPID = nullptr;
-    QWidget* tsRele = nullptr;
-    QWidget* tsRetGraph = nullptr;
-    QWidget* tsArc = nullptr;
-    QWidget* tsParam = nullptr;
-    QComboBox* cbxMode = nullptr;
-    QLabel* lbMode = nullptr;
+    ChannelTab* tsChannel = nullptr;
+    HolidaysPage* tsHolidays = nullptr;
+    TimeDatePage* tsTimeDate = nullptr;
+    PasswordPage* tsPassword = nullptr;
+    SensorsPage* tsTS = nullptr;
     QStatusBar* StatusBar = nullptr;
     std::array<QLabel*, 4> Panels{};
     QMenuBar* MainMenu1 = nullptr;
@@ -83,9 +79,7 @@ public:
     QAction* N5 = nullptr;
     QAction* N6 = nullptr;
     QMenu* N2 = nullptr;
-    QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
-    livetable::ImageList ImageList1;
 
     // Handlers.
     void FormCreate();
@@ -93,32 +87,27 @@ public:
     void FormClose();  // from closeEvent; runs once
     void N4Click();
     void N8Click();
-    void Timer1Timer();
     void Timer2Timer();
-    void sgMainDrawCell(QPainter& painter, int ACol, int ARow, const QRect& Rect);
-    void tsWeekGraphShow();
-    void tsRetGraphShow();
-    void tsReleShow();
-    void tsChannelShow();
 
     // The search: the INI port first, then COM1..COM19. Sets ActivePort,
     // ChannelCount, InfoStr and CommentStr.
     void Discover();
-    bool PortTest(int32_t port);
     // Timer2 from StatInterval: minutes, 0 or less stops it.
     void applyStatInterval();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildUi();
     void buildMenu();
     void buildStatusBar();
-    void writeTitles();
-    void fillRow(int ch);
     void LoadSettings(zl::IniFile& ini);
     void SaveSettings(zl::IniFile& ini);
+    // Moves the window to the stored place, or to the default one when the
+    // stored place lies wholly outside every screen.
+    void placeWindow(int left, int top);
     // Connects a signal to a handler run through the guard.
     template <class Sender, class Signal>
     void on(Sender* sender, Signal signal, void (TMainForm::*handler)());
@@ -127,10 +116,17 @@ private:
     zl::Dialogs& dialogs_;
     zl::Guard guard_;
     QString iniPath_;
-    ToolState state_;
+    zl::ToolState state_;
     std::unique_ptr<zl::IniFile> IniFile;
+    LiveTable* live_ = nullptr;
+    std::unique_ptr<PageContext> ctx_;
     bool closed_ = false;
+    bool shown_ = false;
+    QPoint place_;  // where LoadSettings put the window
     // Ports the search could not use for a reason the user can fix
-    // (permission, another program), for the not-found message.
+    // (permission, another program, a speed the port cannot take), for the
+    // not-found message.
     QStringList portProblems_;
 };
+
+}  // namespace tarmis

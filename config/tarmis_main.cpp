@@ -9,19 +9,23 @@
 
 int main(int argc, char** argv)
 {
+    zl::catchTerminationSignals();
     zl::GuardedApplication app(argc, argv);
-    QCoreApplication::setApplicationName(TMainForm::kAppTitle);
+    QCoreApplication::setApplicationName(tarmis::TMainForm::kAppTitle);
     zl::QtDialogs dialogs;
-    zl::Guard appGuard(dialogs, TMainForm::kAppTitle);
+    zl::Guard appGuard(dialogs, tarmis::TMainForm::kAppTitle);
     app.setGuard(&appGuard);
 
     zl::Link link;
     appGuard.run([&] {
-        TMainForm mainForm(link, dialogs, QCoreApplication::applicationDirPath() + "/tarmis.INI");
-        TfmStat fmStat;
-        mainForm.guard().run([&] { mainForm.FormShow(); });
-        mainForm.show();
+        tarmis::TMainForm mainForm(link, dialogs, QCoreApplication::applicationDirPath() + "/tarmis.INI");
+        tarmis::TfmStat fmStat;
         zl::closeOnTerminationSignals(&mainForm);
+        mainForm.guard().run([&] { mainForm.FormShow(); });
+        // A termination signal during the start-up box has closed it already.
+        if (mainForm.isClosed())
+            return;
+        mainForm.show();
         app.exec();
     });
     return 0;

@@ -1,5 +1,7 @@
 #include "tfmstat.h"
 
+namespace tarmis {
+
 TfmStat::TfmStat(QWidget* parent) : QWidget(parent)
 {
     setObjectName("fmStat");
@@ -7,3 +9,5 @@ TfmStat::TfmStat(QWidget* parent) : QWidget(parent)
     resize(640, 480);
     hide();
 }
+
+}  // namespace tarmis

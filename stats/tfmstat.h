@@ -3,8 +3,12 @@
 // statistics menu. Its contents arrive with the statistics log.
 #include <QWidget>
 
+namespace tarmis {
+
 class TfmStat : public QWidget {
     Q_OBJECT
 public:
     explicit TfmStat(QWidget* parent = nullptr);
 };
+
+}  // namespace tarmis

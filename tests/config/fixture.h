@@ -19,8 +19,15 @@
 #include "dialogs.h"
 #include "link.h"
 #include "mainform.h"
+#include "pages/channeltab.h"
+#include "pages/modepage.h"
+#include "pages/parampage.h"
+#include "stringgrid.h"
+#include <QTimer>
 #include "simulator.h"
 #include "zlframe.h"
+
+using tarmis::TMainForm;
 
 class TarmisTest : public ::testing::Test {
 protected:
@@ -61,7 +68,7 @@ protected:
         form = std::make_unique<TMainForm>(link, dialogs, QString::fromStdString(iniPath));
         dialogs.setWindow(form.get());
         TMainForm* f = form.get();
-        dialogs.setTimerHook([f] { return std::make_pair(f->Timer1->isActive(), f->Timer1->interval()); });
+        dialogs.setTimerHook([f] { return std::make_pair(f->live().Timer1->isActive(), f->live().Timer1->interval()); });
         return *form;
     }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-using livetable::alarmRotate;
+using tarmis::livetable::alarmRotate;
 
 // Cell texts over successive ticks from a given cursor.
 std::vector<QString> rotation(uint8_t bits, int8_t cursor, int ticks)
@@ -15,7 +15,7 @@ std::vector<QString> rotation(uint8_t bits, int8_t cursor, int ticks)
     for (int i = 0; i < ticks; ++i) {
         const auto step = alarmRotate(bits, cursor);
         cursor = step.cursor;
-        out.push_back(livetable::alarmCellText(step));
+        out.push_back(tarmis::livetable::alarmCellText(step));
     }
     return out;
 }
@@ -54,8 +54,8 @@ TEST(LiveTableText, HundredthsWithTwoDecimals)
     } cases[] = {{1234, "12,34"},  {-5, "-0,05"},       {0, "0,00"},          {-3000, "-30,00"},
                  {100, "1,00"},    {32767, "327,67"},   {-32768, "-327,68"}, {7, "0,07"}};
     for (const auto& c : cases) {
-        EXPECT_EQ(livetable::hundredthsText(c.value, ","), QString(c.comma)) << c.value;
-        EXPECT_EQ(livetable::hundredthsText(c.value, "."), QString(c.comma).replace(',', '.'));
+        EXPECT_EQ(tarmis::livetable::hundredthsText(c.value, ","), QString(c.comma)) << c.value;
+        EXPECT_EQ(tarmis::livetable::hundredthsText(c.value, "."), QString(c.comma).replace(',', '.'));
     }
 }
 
@@ -77,7 +77,7 @@ TEST(ValvePictures, SideBySideFromTheLeftTwelvePixelsApart)
     };
     for (const auto& c : cases) {
         P got;
-        for (const auto& p : livetable::valvePictures(cell, c.bits)) {
+        for (const auto& p : tarmis::livetable::valvePictures(cell, c.bits)) {
             EXPECT_EQ(p.at.y(), 42);
             got.emplace_back(p.index, p.at.x());
         }
@@ -87,7 +87,7 @@ TEST(ValvePictures, SideBySideFromTheLeftTwelvePixelsApart)
 
 TEST(ValvePictures, FourArrowsBlackWithLightOutlineOnTransparent)
 {
-    livetable::ImageList list;
+    tarmis::livetable::ImageList list;
     ASSERT_EQ(list.count(), 4);
     auto black = [&](int i, int x, int y) { return list.image(i).pixel(x, y) == qRgb(0, 0, 0); };
     auto clear = [&](int i, int x, int y) { return qAlpha(list.image(i).pixel(x, y)) == 0; };

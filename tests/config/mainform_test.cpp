@@ -1,6 +1,8 @@
 // tarmis end to end: the real window offscreen, the real frame library on
 // pseudo-terminals, simulated controllers, scripted message boxes.
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -65,7 +67,7 @@ TEST_F(TarmisTest, FirstStartSearchesFromCom1AndCreatesTheIniAtClose)
 
     f.FormShow();
     EXPECT_TRUE(dialogs.records().empty());
-    EXPECT_EQ(f.cbxChannel->count(), 2);
+    EXPECT_EQ(f.tsChannel->cbxChannel->count(), 2);
     EXPECT_EQ(f.panelText(0), "COM7");
     EXPECT_EQ(f.panelText(1), QString::fromStdString(zlsim::defaultIdentity(2)) + " SN:1234");
     EXPECT_EQ(f.state().SerialNumber, 1234);
@@ -93,14 +95,40 @@ TEST_F(TarmisTest, StoredPortIsTheOnlyOneTriedWhenItAnswers)
     EXPECT_TRUE(other.requests().empty());
 
     f.FormShow();
-    EXPECT_EQ(f.cbxChannel->count(), 1);
-    EXPECT_EQ(f.cbxChannel->itemText(0), "Канал 1");
+    EXPECT_EQ(f.tsChannel->cbxChannel->count(), 1);
+    EXPECT_EQ(f.tsChannel->cbxChannel->itemText(0), "Канал 1");
     EXPECT_EQ(f.panelText(1), QString::fromStdString(zlsim::defaultIdentity(1)) + " SN:1234");
 
     f.close();
     EXPECT_EQ(readRaw(), cp("[General]\nCOM port=3\nLeft=10\nTop=20\nDevice address=1\nInterval=1\n"
                             "\n[Чужой]\nКлюч=Значение\n"));
     EXPECT_TRUE(other.requests().empty());
+}
+
+// A stored place that would hide the window on every screen gives way to
+// the default place; a window partly in sight stays where it was put.
+TEST_F(TarmisTest, WindowOutsideEveryScreenComesBackToTheDefaultPlace)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const struct Case {
+        const char* what;
+        long long left, top;
+        bool kept;
+    } cases[] = {
+        {"inside", screen.x() + 10, screen.y() + 20, true},
+        {"partly off the right and bottom", screen.right() - 50, screen.bottom() - 30, true},
+        {"partly off the left and top", screen.x() - 500, screen.y() - 200, true},
+        {"wholly right of and below it", screen.right() + 3000, screen.bottom() + 2000, false},
+        {"far to the left", -100000, 174, false},
+        {"near the integer limit", INT_MAX - 10, INT_MAX - 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeIni("[General]\nLeft=" + std::to_string(c.left) + "\nTop=" + std::to_string(c.top) + "\n");
+        TMainForm& f = makeForm();
+        EXPECT_EQ(f.pos(), c.kept ? QPoint(int(c.left), int(c.top)) : QPoint(397, 174));
+        form.reset();
+    }
 }
 
 TEST_F(TarmisTest, AnotherDeviceOnTheStoredPortIsLeftForTheSearch)
@@ -126,7 +154,7 @@ TEST_F(TarmisTest, NoControllerIsReportedBeforeTheWindowShows)
     EXPECT_EQ(f.state().ChannelCount, 0);
 
     QString titleDuringBox;
-    dialogs.push({zl::Ok, {}, true, 0, [&] { titleDuringBox = f.sgMain->cell(13, 0); }});
+    dialogs.push({zl::Ok, {}, true, 0, [&] { titleDuringBox = f.live().sgMain->cell(13, 0); }});
     f.FormShow();
     f.show();
     ASSERT_EQ(dialogs.records().size(), 1u);
@@ -137,11 +165,11 @@ TEST_F(TarmisTest, NoControllerIsReportedBeforeTheWindowShows)
     EXPECT_FALSE(box.windowVisible);
     EXPECT_EQ(titleDuringBox, " Дельта");
     EXPECT_EQ(f.panelText(0), "Offline");
-    EXPECT_EQ(f.cbxChannel->count(), 2);
+    EXPECT_EQ(f.tsChannel->cbxChannel->count(), 2);
 
     // Without a controller a tick does nothing but keep the period.
-    f.Timer1Timer();
-    EXPECT_EQ(f.Timer1->interval(), 1000);
+    f.live().Timer1Timer();
+    EXPECT_EQ(f.live().Timer1->interval(), 1000);
     EXPECT_EQ(f.panelText(2), "Дата: ");
     EXPECT_EQ(dialogs.records().size(), 1u);
 
@@ -308,7 +336,7 @@ TEST_F(TarmisTest, LiveTableKeepsPollingWhileTheAddressDialogIsOpen)
     EXPECT_EQ(link.DevAddr, 9);
     EXPECT_EQ(dialogs.records().size(), 1u);
     sim.withState([](zlsim::ControllerState& s) { s.address = 9; });
-    f.Timer1Timer();
+    f.live().Timer1Timer();
     EXPECT_EQ(dialogs.records().size(), 1u) << "the controller answered at its new address";
     const auto reqs = sim.requests();
     ASSERT_GT(reqs.size(), duringBox);
@@ -319,12 +347,12 @@ TEST_F(TarmisTest, LiveTableKeepsPollingWhileTheAddressDialogIsOpen)
 
 QImage gridShot(TMainForm& f)
 {
-    return f.sgMain->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return f.live().sgMain->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 QRect cellRect(TMainForm& f, int col, int row)
 {
-    return f.sgMain->visualRect(f.sgMain->model()->index(row, col));
+    return f.live().sgMain->visualRect(f.live().sgMain->model()->index(row, col));
 }
 
 bool redFrame(const QImage& img, const QRect& r)
@@ -372,7 +400,7 @@ TEST_F(TarmisTest, LiveTableShowsBothChannelsAndTheClock)
     TMainForm& f = makeForm();
     f.FormShow();
     f.show();
-    f.Timer1Timer();
+    f.live().Timer1Timer();
     EXPECT_TRUE(dialogs.records().empty());
 
     const QString dp = QLocale::system().decimalPoint();
@@ -380,32 +408,32 @@ TEST_F(TarmisTest, LiveTableShowsBothChannelsAndTheClock)
                               "41,2", "-5,7",  "0,0",        "100,0", "60,0", "12" + dp + "34", "-0,5"};
     const QStringList row2 = {"2",    "",      "",           "Выкл.", "ЗАМ. Тобр.", "55,0", "54,8",
                               "30,1", "-5,7",  "???,?",      "0,1",  "55,0", "-30" + dp + "00", "0,2"};
-    for (int c = 0; c < livetable::kCols; ++c) {
-        EXPECT_EQ(f.sgMain->cell(c, 1), row1[c]) << "column " << c;
-        EXPECT_EQ(f.sgMain->cell(c, 2), row2[c]) << "column " << c;
+    for (int c = 0; c < tarmis::livetable::kCols; ++c) {
+        EXPECT_EQ(f.live().sgMain->cell(c, 1), row1[c]) << "column " << c;
+        EXPECT_EQ(f.live().sgMain->cell(c, 2), row2[c]) << "column " << c;
     }
     EXPECT_EQ(f.panelText(2), "Дата: 15.06.24");
     EXPECT_TRUE(f.panelText(3).startsWith("Время: 12:34:5")) << f.panelText(3).toStdString();
 
     // Pictures of the valve bits side by side; a red frame round an alarm.
     QImage img = gridShot(f);
-    const QRect valve1 = cellRect(f, livetable::kValveCol, 1);
-    EXPECT_TRUE(pictureAt(img, f.ImageList1.image(0), valve1.topLeft() + QPoint(4, 2)));
-    EXPECT_TRUE(pictureAt(img, f.ImageList1.image(3), valve1.topLeft() + QPoint(16, 2)));
+    const QRect valve1 = cellRect(f, tarmis::livetable::kValveCol, 1);
+    EXPECT_TRUE(pictureAt(img, f.live().ImageList1.image(0), valve1.topLeft() + QPoint(4, 2)));
+    EXPECT_TRUE(pictureAt(img, f.live().ImageList1.image(3), valve1.topLeft() + QPoint(16, 2)));
     EXPECT_EQ(blackPixels(img, QRect(valve1.left() + 30, valve1.top(), 14, 19)), 0);
-    EXPECT_EQ(blackPixels(img, cellRect(f, livetable::kValveCol, 2)), 0);
-    EXPECT_FALSE(redFrame(img, cellRect(f, livetable::kAlarmCol, 1)));
-    EXPECT_TRUE(redFrame(img, cellRect(f, livetable::kAlarmCol, 2)));
+    EXPECT_EQ(blackPixels(img, cellRect(f, tarmis::livetable::kValveCol, 2)), 0);
+    EXPECT_FALSE(redFrame(img, cellRect(f, tarmis::livetable::kAlarmCol, 1)));
+    EXPECT_TRUE(redFrame(img, cellRect(f, tarmis::livetable::kAlarmCol, 2)));
 
     // The alarm texts take turns; back to "Норма" and no frame once it clears.
-    f.Timer1Timer();
-    EXPECT_EQ(f.sgMain->cell(livetable::kAlarmCol, 2), "НЕТ Тпод.");
-    f.Timer1Timer();
-    EXPECT_EQ(f.sgMain->cell(livetable::kAlarmCol, 2), "ЗАМ. Тобр.");
+    f.live().Timer1Timer();
+    EXPECT_EQ(f.live().sgMain->cell(tarmis::livetable::kAlarmCol, 2), "НЕТ Тпод.");
+    f.live().Timer1Timer();
+    EXPECT_EQ(f.live().sgMain->cell(tarmis::livetable::kAlarmCol, 2), "ЗАМ. Тобр.");
     sim.withState([](zlsim::ControllerState& s) { s.ch[1].state.AlarmBits = 0; });
-    f.Timer1Timer();
-    EXPECT_EQ(f.sgMain->cell(livetable::kAlarmCol, 2), "Норма");
-    EXPECT_FALSE(redFrame(gridShot(f), cellRect(f, livetable::kAlarmCol, 2)));
+    f.live().Timer1Timer();
+    EXPECT_EQ(f.live().sgMain->cell(tarmis::livetable::kAlarmCol, 2), "Норма");
+    EXPECT_FALSE(redFrame(gridShot(f), cellRect(f, tarmis::livetable::kAlarmCol, 2)));
     EXPECT_EQ(f.state().AlarmCursor[1], 3);
 }
 
@@ -424,19 +452,19 @@ TEST_F(TarmisTest, LiveTableOfAOneChannelController)
     f.state().ChState[1].AlarmBits = 0xFF;
     f.state().ChState[1].ValveBits = 0x1E;
     sim.clearRequests();
-    f.Timer1Timer();
+    f.live().Timer1Timer();
 
     EXPECT_EQ(commands(sim), (std::vector<int>{6, 11}));
-    EXPECT_EQ(f.sgMain->cell(livetable::kAlarmCol, 1), "НЕТ Тпод.");
-    EXPECT_EQ(f.sgMain->cell(0, 2), "2");
-    for (int c = 1; c < livetable::kCols; ++c)
-        EXPECT_EQ(f.sgMain->cell(c, 2), "") << "column " << c;
+    EXPECT_EQ(f.live().sgMain->cell(tarmis::livetable::kAlarmCol, 1), "НЕТ Тпод.");
+    EXPECT_EQ(f.live().sgMain->cell(0, 2), "2");
+    for (int c = 1; c < tarmis::livetable::kCols; ++c)
+        EXPECT_EQ(f.live().sgMain->cell(c, 2), "") << "column " << c;
 
     const QImage img = gridShot(f);
-    EXPECT_TRUE(redFrame(img, cellRect(f, livetable::kAlarmCol, 1)));
-    EXPECT_TRUE(pictureAt(img, f.ImageList1.image(1), cellRect(f, livetable::kValveCol, 1).topLeft() + QPoint(4, 2)));
-    EXPECT_FALSE(redFrame(img, cellRect(f, livetable::kAlarmCol, 2)));
-    EXPECT_EQ(blackPixels(img, cellRect(f, livetable::kValveCol, 2)), 0);
+    EXPECT_TRUE(redFrame(img, cellRect(f, tarmis::livetable::kAlarmCol, 1)));
+    EXPECT_TRUE(pictureAt(img, f.live().ImageList1.image(1), cellRect(f, tarmis::livetable::kValveCol, 1).topLeft() + QPoint(4, 2)));
+    EXPECT_FALSE(redFrame(img, cellRect(f, tarmis::livetable::kAlarmCol, 2)));
+    EXPECT_EQ(blackPixels(img, cellRect(f, tarmis::livetable::kValveCol, 2)), 0);
 }
 
 TEST_F(TarmisTest, SilentControllerBacksOffToTenSeconds)
@@ -444,7 +472,7 @@ TEST_F(TarmisTest, SilentControllerBacksOffToTenSeconds)
     zlsim::Simulator& sim = addSim(1);
     TMainForm& f = makeForm();
     f.FormShow();
-    ASSERT_TRUE(f.Timer1->isActive());
+    ASSERT_TRUE(f.live().Timer1->isActive());
 
     // Both state reads go unanswered, the clock read is answered. Each box
     // stays open a moment, with its event loop running.
@@ -454,7 +482,7 @@ TEST_F(TarmisTest, SilentControllerBacksOffToTenSeconds)
     sim.setFaults(silent);
     dialogs.setDefaultLoopMs(30);
     sim.clearRequests();
-    f.Timer1Timer();
+    f.live().Timer1Timer();
 
     ASSERT_EQ(dialogs.records().size(), 2u) << "one box per failing channel";
     for (const auto& box : dialogs.records()) {
@@ -465,18 +493,18 @@ TEST_F(TarmisTest, SilentControllerBacksOffToTenSeconds)
         EXPECT_EQ(box.timerActive, false);
         EXPECT_EQ(box.timerInterval, 10000);
     }
-    EXPECT_TRUE(f.Timer1->isActive());
-    EXPECT_EQ(f.Timer1->interval(), 10000);
+    EXPECT_TRUE(f.live().Timer1->isActive());
+    EXPECT_EQ(f.live().Timer1->interval(), 10000);
     EXPECT_EQ(commands(sim), (std::vector<int>{6, 6, 11}));
     EXPECT_TRUE(f.panelText(2).size() > QString("Дата: ").size()) << "the clock still came";
 
     // The next tick that comes through restores the period.
-    f.Timer1Timer();
+    f.live().Timer1Timer();
     EXPECT_EQ(dialogs.records().size(), 2u);
-    EXPECT_EQ(f.Timer1->interval(), 1000);
-    EXPECT_TRUE(f.Timer1->isActive());
-    EXPECT_EQ(f.sgMain->cell(0, 1), "1");
-    EXPECT_FALSE(f.sgMain->cell(3, 1).isEmpty());
+    EXPECT_EQ(f.live().Timer1->interval(), 1000);
+    EXPECT_TRUE(f.live().Timer1->isActive());
+    EXPECT_EQ(f.live().sgMain->cell(0, 1), "1");
+    EXPECT_FALSE(f.live().sgMain->cell(3, 1).isEmpty());
 }
 
 // ------------------------------------------------------------- window
@@ -492,13 +520,13 @@ TEST_F(TarmisTest, WindowLayoutMenusAndStatusBar)
     EXPECT_EQ(f.centralWidget()->height() + f.StatusBar->height(), 462);
     EXPECT_EQ(f.StatusBar->height(), 19);
 
-    EXPECT_EQ(f.sgMain->geometry(), QRect(16, 8, 578, 67));
+    EXPECT_EQ(f.live().sgMain->geometry(), QRect(16, 8, 578, 67));
     EXPECT_EQ(f.PageControl2->geometry(), QRect(16, 91, 577, 337));
-    EXPECT_EQ(f.cbxChannel->pos(), QPoint(24, 16));
-    EXPECT_EQ(f.cbxChannel->width(), 121);
-    EXPECT_EQ(f.btWriteAll->geometry(), QRect(480, 16, 75, 25));
-    EXPECT_EQ(f.btWriteAll->text(), "Записать");
-    EXPECT_EQ(f.PageControl1->geometry(), QRect(16, 56, 537, 233));
+    EXPECT_EQ(f.tsChannel->cbxChannel->pos(), QPoint(24, 16));
+    EXPECT_EQ(f.tsChannel->cbxChannel->width(), 121);
+    EXPECT_EQ(f.tsChannel->btWriteAll->geometry(), QRect(480, 16, 75, 25));
+    EXPECT_EQ(f.tsChannel->btWriteAll->text(), "Записать");
+    EXPECT_EQ(f.tsChannel->PageControl1->geometry(), QRect(16, 56, 537, 233));
 
     // Pages in order, findable by name, every caption whole and in sight.
     auto checkPages = [&](QTabWidget* tabs, const std::vector<std::pair<const char*, const char*>>& pages) {
@@ -519,7 +547,7 @@ TEST_F(TarmisTest, WindowLayoutMenusAndStatusBar)
                                 {"tsTimeDate", "Время и дата"},
                                 {"tsPassword", "Смена пароля"},
                                 {"tsTS", "Датчики температуры"}});
-    checkPages(f.PageControl1, {{"tsManual", "Ручное управление"},
+    checkPages(f.tsChannel->PageControl1, {{"tsManual", "Ручное управление"},
                                 {"tsMode", "Режим работы"},
                                 {"tsWeekGraph", "Недельный график"},
                                 {"ts3x", "Настройка 3х-позиц. закона"},
@@ -529,38 +557,38 @@ TEST_F(TarmisTest, WindowLayoutMenusAndStatusBar)
                                 {"tsArc", "Архивирование"},
                                 {"tsParam", "Другие параметры"}});
     // Clicking a tab on the upper row selects it and brings its row down.
-    auto* bar = static_cast<zl::PageControl*>(f.PageControl1)->rowTabBar();
+    auto* bar = static_cast<zl::PageControl*>(f.tsChannel->PageControl1)->rowTabBar();
     ASSERT_GE(bar->rowCount(), 2);
     const QRect before = bar->rowTabRect(8);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(before.center()), bar->mapToGlobal(QPointF(before.center())),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(bar, &press);
-    EXPECT_EQ(f.PageControl1->currentWidget(), f.tsParam);
+    EXPECT_EQ(f.tsChannel->PageControl1->currentWidget(), f.tsChannel->tsParam);
     EXPECT_GT(bar->rowTabRect(8).top(), before.top());
 
     const QStringList modes = {"Отключен", "ГВС", "ГВС по гр.", "ГВС по зн.",
                                "ОТП", "ОТП по гр.", "ОТП по ГО", "Ручной"};
-    ASSERT_EQ(f.cbxMode->count(), modes.size());
+    ASSERT_EQ(f.tsChannel->tsMode->cbxMode->count(), modes.size());
     for (int i = 0; i < modes.size(); ++i)
-        EXPECT_EQ(f.cbxMode->itemText(i), modes[i]);
-    EXPECT_EQ(f.lbMode->text(), "Режим канала");
-    EXPECT_EQ(f.cbxMode->parentWidget(), f.tsMode);
-    EXPECT_EQ(f.cbxChannel->currentText(), "Канал 1");
+        EXPECT_EQ(f.tsChannel->tsMode->cbxMode->itemText(i), modes[i]);
+    EXPECT_EQ(f.tsChannel->tsMode->lbMode->text(), "Режим канала");
+    EXPECT_EQ(f.tsChannel->tsMode->cbxMode->parentWidget(), f.tsChannel->tsMode);
+    EXPECT_EQ(f.tsChannel->cbxChannel->currentText(), "Канал 1");
 
     // The live table: titles with their blanks, widths, fixed rows.
-    EXPECT_EQ(f.sgMain->columnCount(), 14);
-    EXPECT_EQ(f.sgMain->rowCount(), 3);
-    for (int c = 0; c < livetable::kCols; ++c) {
-        EXPECT_EQ(f.sgMain->cell(c, 0), QString::fromUtf8(livetable::kColumns[size_t(c)].title));
-        EXPECT_EQ(f.sgMain->columnWidth(c), livetable::kColumns[size_t(c)].width);
+    EXPECT_EQ(f.live().sgMain->columnCount(), 14);
+    EXPECT_EQ(f.live().sgMain->rowCount(), 3);
+    for (int c = 0; c < tarmis::livetable::kCols; ++c) {
+        EXPECT_EQ(f.live().sgMain->cell(c, 0), QString::fromUtf8(tarmis::livetable::kColumns[size_t(c)].title));
+        EXPECT_EQ(f.live().sgMain->columnWidth(c), tarmis::livetable::kColumns[size_t(c)].width);
     }
-    EXPECT_EQ(f.sgMain->cell(0, 0), "Канал");
-    EXPECT_EQ(f.sgMain->cell(4, 0), "  Авария");
+    EXPECT_EQ(f.live().sgMain->cell(0, 0), "Канал");
+    EXPECT_EQ(f.live().sgMain->cell(4, 0), "  Авария");
     for (int r = 0; r < 3; ++r)
-        EXPECT_EQ(f.sgMain->rowHeight(r), 20);
-    EXPECT_EQ(f.sgMain->editTriggers(), QAbstractItemView::NoEditTriggers);
-    EXPECT_EQ(f.sgMain->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(f.sgMain->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(f.live().sgMain->rowHeight(r), 20);
+    EXPECT_EQ(f.live().sgMain->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(f.live().sgMain->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(f.live().sgMain->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
     const int widths[4] = {50, 300, 130, 130};
     const QStringList texts = {"Offline", "", "Дата: ", "Время: "};
@@ -592,14 +620,14 @@ TEST_F(TarmisTest, WindowLayoutMenusAndStatusBar)
     EXPECT_FALSE(f.s115200->isChecked());
     EXPECT_EQ(link.ComSpeed, 115200) << "the speed items only move their mark";
 
-    EXPECT_TRUE(f.Timer1->isActive());
-    EXPECT_EQ(f.Timer1->interval(), 1000);
+    EXPECT_TRUE(f.live().Timer1->isActive());
+    EXPECT_EQ(f.live().Timer1->interval(), 1000);
 
     // "Выход" closes the window and saves.
     f.N4->trigger();
     EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(iniExists());
-    EXPECT_FALSE(f.Timer1->isActive());
+    EXPECT_FALSE(f.live().Timer1->isActive());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 
 #include "simulator.h"
 
@@ -25,7 +26,57 @@ bool waitFor(const std::function<bool()>& done, int ms)
     return true;
 }
 
+// Whether the process has its own handler for `sig` (SigCgt in /proc).
+bool catches(qint64 pid, int sig)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
+    }
+    return false;
+}
+
 }  // namespace
+
+// With no controller the program sits in its "not found" box; a termination
+// signal then closes box and window the ordinary way and the INI is written.
+TEST(TarmisProgram, TerminationDuringTheNotFoundBoxSavesSettings)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString ports = tmp.path() + "/ports";
+    ASSERT_TRUE(QDir().mkpath(ports));
+    const QString exe = tmp.path() + "/tarmis";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARMIS_PATH), exe));
+    QFile seed(tmp.path() + "/tarmis.INI");
+    ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
+    seed.write("[General]\nCOM port=3\nDevice address=7\n");
+    seed.close();
+
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZL_PORTS_DIR", ports);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(exe, {});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return catches(p.processId(), SIGTERM); }, 10000));
+
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    QFile ini(tmp.path() + "/tarmis.INI");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray text = ini.readAll();
+    EXPECT_TRUE(text.contains("Left=397")) << text.toStdString();
+    EXPECT_TRUE(text.contains("COM port=0")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Device address=7")) << text.toStdString();
+}
 
 TEST(TarmisProgram, FindsTheControllerPollsItAndSavesSettingsOnSigterm)
 {

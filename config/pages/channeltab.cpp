@@ -1,0 +1,72 @@
+#include "channeltab.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+#include "archivepage.h"
+#include "manualpage.h"
+#include "modepage.h"
+#include "pagecontrol.h"
+#include "parampage.h"
+#include "pidpage.h"
+#include "relepage.h"
+#include "retgraphpage.h"
+#include "threepospage.h"
+#include "weekgraphpage.h"
+
+namespace tarmis {
+
+ChannelTab::ChannelTab(PageContext& ctx, QWidget* parent)
+    : Page(ctx, "tsChannel", parent)
+{
+    cbxChannel = new QComboBox(this);
+    cbxChannel->setObjectName("cbxChannel");
+    cbxChannel->addItems({QStringLiteral("Канал 1"), QStringLiteral("Канал 2")});
+    cbxChannel->setCurrentIndex(0);
+    cbxChannel->setGeometry(24, 16, 121, 21);
+    // Every request of the channel pages goes to the selected channel.
+    ctx_.channel = [this] { return uint8_t(cbxChannel->currentIndex() == 1 ? 1 : 0); };
+
+    btWriteAll = new QPushButton(QStringLiteral("Записать"), this);
+    btWriteAll->setObjectName("btWriteAll");
+    btWriteAll->setGeometry(480, 16, 75, 25);
+
+    PageControl1 = new zl::PageControl(this);
+    PageControl1->setObjectName("PageControl1");
+    PageControl1->setGeometry(16, 56, 537, 233);
+    auto add = [this](auto* page, const char* caption) {
+        PageControl1->addTab(page, QString::fromUtf8(caption));
+        return page;
+    };
+    tsManual = add(new ManualPage(ctx_), "Ручное управление");
+    tsMode = add(new ModePage(ctx_), "Режим работы");
+    tsWeekGraph = add(new WeekGraphPage(ctx_), "Недельный график");
+    ts3x = add(new ThreePosPage(ctx_), "Настройка 3х-позиц. закона");
+    tsPID = add(new PidPage(ctx_), "Настройка ПИД");
+    tsRele = add(new RelePage(ctx_), "Управление реле");
+    tsRetGraph = add(new RetGraphPage(ctx_), "График обратной воды");
+    tsArc = add(new ArchivePage(ctx_), "Архивирование");
+    tsParam = add(new ParamPage(ctx_), "Другие параметры");
+    PageControl1->setCurrentIndex(0);
+
+    // Connected once the pages exist: addTab itself reports a change.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
+        if (auto* page = qobject_cast<Page*>(PageControl1->widget(i)))
+            guarded([page] { page->showPage(); });
+    });
+    on(btWriteAll, &QPushButton::clicked, &ChannelTab::btWriteAllClick);
+    on(cbxChannel, qOverload<int>(&QComboBox::activated), &ChannelTab::cbxChannelChange);
+}
+
+void ChannelTab::tsChannelShow()
+{
+    tsWeekGraph->tsWeekGraphShow();
+    tsRetGraph->tsRetGraphShow();
+    tsRele->tsReleShow();
+}
+
+void ChannelTab::cbxChannelChange() { tsChannelShow(); }
+
+void ChannelTab::btWriteAllClick() {}
+
+}  // namespace tarmis

@@ -1,0 +1,9 @@
+#include "sensorspage.h"
+
+namespace tarmis {
+
+SensorsPage::SensorsPage(PageContext& ctx, QWidget* parent) : Page(ctx, "tsTS", parent) {}
+
+void SensorsPage::tsTSShow() {}
+
+}  // namespace tarmis
