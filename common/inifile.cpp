@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -15,6 +16,8 @@ namespace zl {
 
 namespace {
 
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
 std::string_view trim(std::string_view s)
 {
     const char* ws = " \t";
@@ -25,10 +28,10 @@ std::string_view trim(std::string_view s)
     return s.substr(b, e - b + 1);
 }
 
-// Names from the file are CP1251, names from the program UTF-8.
-bool sameName(std::string_view fileName, std::string_view name)
+// fileName is a name from the file, already turned into UTF-8.
+bool sameName(const std::string& fileName, std::string_view name)
 {
-    const QString a = QString::fromStdString(cp1251::toUtf8(trim(fileName)));
+    const QString a = QString::fromStdString(fileName);
     const QString b = QString::fromUtf8(trim(name).data(), qsizetype(trim(name).size()));
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -99,30 +102,41 @@ IniFile::IniFile(std::string path) : path_(std::move(path))
     ::close(fd);
 
     size_t pos = 0;
-    bool crlfSeen = false, lfSeen = false;
+    if (std::string_view(data).starts_with(kBom)) {
+        utf8_ = true;
+        pos = kBom.size();
+    }
+    // LF, CR LF and a lone CR all end a line; each line keeps its own.
+    static const char* const endings[] = {"\n", "\r\n", "\r"};
+    size_t seen[3] = {};
     while (pos < data.size()) {
-        const size_t nl = data.find('\n', pos);
+        const size_t end = data.find_first_of("\r\n", pos);
         Line line;
-        if (nl == std::string::npos) {
+        if (end == std::string::npos) {
             line.raw = data.substr(pos);
             pos = data.size();
         } else {
-            line.raw = data.substr(pos, nl - pos);
-            line.eol = "\n";
-            if (!line.raw.empty() && line.raw.back() == '\r') {
-                line.raw.pop_back();
-                line.eol = "\r\n";
-                crlfSeen = true;
-            } else {
-                lfSeen = true;
-            }
-            pos = nl + 1;
+            line.raw = data.substr(pos, end - pos);
+            const int kind = data[end] == '\n' ? 0 : (end + 1 < data.size() && data[end + 1] == '\n') ? 1 : 2;
+            ++seen[kind];
+            line.eol = endings[kind];
+            pos = end + line.eol.size();
         }
         lines_.push_back(std::move(line));
     }
-    // New lines follow the file's own convention (a file from Windows keeps CR LF).
-    if (crlfSeen && !lfSeen)
-        newline_ = "\r\n";
+    // New lines follow the file's own convention (a file from Windows keeps
+    // CR LF); in a mixed file, the ending most lines have.
+    newline_ = endings[std::max_element(std::begin(seen), std::end(seen)) - std::begin(seen)];
+}
+
+std::string IniFile::toProgram(std::string_view bytes) const
+{
+    return utf8_ ? std::string(bytes) : cp1251::toUtf8(bytes);
+}
+
+std::string IniFile::toFile(std::string_view text) const
+{
+    return utf8_ ? std::string(text) : cp1251::fromUtf8(text);
 }
 
 IniFile::Located IniFile::locate(std::string_view section, std::string_view key) const
@@ -134,7 +148,7 @@ IniFile::Located IniFile::locate(std::string_view section, std::string_view key)
         if (auto name = sectionName(raw)) {
             if (inside)
                 break;  // the first section of that name is the one used
-            if (sameName(*name, section)) {
+            if (sameName(toProgram(trim(*name)), section)) {
                 inside = true;
                 at.section = i;
                 at.end = i + 1;
@@ -149,7 +163,7 @@ IniFile::Located IniFile::locate(std::string_view section, std::string_view key)
         if (isComment(t) || at.key >= 0)
             continue;
         const size_t eq = t.find('=');
-        if (eq != std::string_view::npos && sameName(t.substr(0, eq), key))
+        if (eq != std::string_view::npos && sameName(toProgram(trim(t.substr(0, eq))), key))
             at.key = i;
     }
     return at;
@@ -162,7 +176,7 @@ std::optional<std::string> IniFile::ReadValue(std::string_view section, std::str
         return std::nullopt;
     const std::string& raw = lines_[size_t(at.key)].raw;
     const std::string_view value = trim(std::string_view(raw).substr(raw.find('=') + 1));
-    return cp1251::toUtf8(value);
+    return toProgram(value);
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
@@ -225,7 +239,7 @@ std::optional<int> IniFile::parseInt(std::string_view text)
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
-    const std::string v = cp1251::fromUtf8(value);
+    const std::string v = toFile(value);
     const Located at = locate(section, key);
     if (at.key >= 0) {
         // Keep the key as the file spells it, and any blanks before the '='.
@@ -233,7 +247,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         raw = raw.substr(0, raw.find('=') + 1) + v;
         return;
     }
-    Line line{cp1251::fromUtf8(key) + "=" + v, newline_};
+    Line line{toFile(key) + "=" + v, newline_};
     if (at.section >= 0) {
         // A last line without an ending gets one, since ours follows it.
         Line& before = lines_[size_t(at.end - 1)];
@@ -248,7 +262,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         if (!isBlank(lines_.back().raw))
             lines_.push_back(Line{"", newline_});
     }
-    lines_.push_back(Line{"[" + cp1251::fromUtf8(section) + "]", newline_});
+    lines_.push_back(Line{"[" + toFile(section) + "]", newline_});
     lines_.push_back(std::move(line));
 }
 
@@ -260,7 +274,7 @@ void IniFile::WriteInteger(std::string_view section, std::string_view key, int v
 bool IniFile::UpdateFile()
 {
     error_.clear();
-    std::string data;
+    std::string data = utf8_ ? std::string(kBom) : std::string();
     for (const Line& l : lines_)
         data += l.raw + l.eol;
 

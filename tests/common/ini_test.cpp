@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
@@ -13,6 +14,8 @@
 #include "inifile.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class IniTest : public ::testing::Test {
 protected:
@@ -32,6 +35,34 @@ protected:
 };
 
 std::string cp(const char* utf8) { return zl::cp1251::fromUtf8(utf8); }
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// One edit of an existing file: what it holds, what we read and write, and
+// the bytes it must hold afterwards.
+struct Edit {
+    const char* name;
+    std::string before;
+    struct Read {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    std::vector<Read> reads;
+    struct Write {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    std::vector<Write> writes;
+    std::string after;
+};
 
 TEST_F(IniTest, KeepsForeignContentAndCaseInsensitiveNames)
 {
@@ -149,6 +180,76 @@ TEST_F(IniTest, FailedWriteKeepsTheOldFile)
     // And the same object writes fine once the limit is gone.
     EXPECT_TRUE(ini.UpdateFile());
     EXPECT_EQ(zl::IniFile(path).ReadString("General", "Long", ""), std::string(4096, 'x'));
+}
+
+void checkEdits(const std::string& path, const std::vector<Edit>& cases)
+{
+    for (const Edit& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.before;
+        zl::IniFile ini(path);
+        for (const auto& r : c.reads)
+            EXPECT_EQ(ini.ReadString(r.section, r.key, "<none>"), r.value) << r.key;
+        for (const auto& w : c.writes)
+            ini.WriteString(w.section, w.key, w.value);
+        ASSERT_TRUE(ini.UpdateFile()) << ini.lastError();
+        EXPECT_EQ(slurp(path), c.after);
+        zl::IniFile again(path);
+        for (const auto& w : c.writes)
+            EXPECT_EQ(again.ReadString(w.section, w.key, "<none>"), w.value) << w.key;
+    }
+}
+
+// An editor that saves UTF-8 puts a byte-order mark before the first section.
+// The file is then UTF-8 through and through, and stays so.
+TEST_F(IniTest, FileWithByteOrderMarkIsReadAsUtf8AndKeepsTheMark)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    checkEdits(path, {
+        {"section right after the mark",
+         bom + "[General]\r\nLeft=1\r\n",
+         {{"General", "Left", "1"}},
+         {{"General", "Left", "2"}, {"General", "Top", "3"}},
+         bom + "[General]\r\nLeft=2\r\nTop=3\r\n"},
+        {"comment after the mark",
+         bom + "; настройки\n[General]\nLeft=1\n",
+         {{"General", "Left", "1"}},
+         {{"General", "Top", "3"}},
+         bom + "; настройки\n[General]\nLeft=1\nTop=3\n"},
+        {"Cyrillic names and values",
+         bom + "[Общие]\nКлюч=Значение\n",
+         {{"общие", "КЛЮЧ", "Значение"}},
+         {{"Общие", "Новый", "Котельная №1"}, {"Другие", "Ключ", "Да"}},
+         bom + "[Общие]\nКлюч=Значение\nНовый=Котельная №1\n\n[Другие]\nКлюч=Да\n"},
+    });
+}
+
+// Lines end in LF, CR LF or a lone CR (old Macintosh editors); each line keeps
+// its own ending, and lines we add take the ending most of the file uses.
+TEST_F(IniTest, EveryLineEndingSplitsLinesAndIsKept)
+{
+    checkEdits(path, {
+        {"CR only",
+         "[General]\rLeft=1\rTop=2\r",
+         {{"General", "Left", "1"}, {"General", "Top", "2"}},
+         {{"General", "Left", "5"}, {"General", "COM port", "3"}},
+         "[General]\rLeft=5\rTop=2\rCOM port=3\r"},
+        {"CR only, last line without an ending",
+         "[Other]\rx=1",
+         {{"Other", "x", "1"}},
+         {{"General", "Left", "5"}, {"Other", "y", "2"}},
+         "[Other]\rx=1\ry=2\r\r[General]\rLeft=5\r"},
+        {"mixed, CR LF most",
+         "; note\r\n[General]\rLeft=1\nTop=2\r\n\r\n[Other]\rx=1\r\n",
+         {{"General", "Left", "1"}, {"General", "Top", "2"}, {"Other", "x", "1"}},
+         {{"General", "Left", "5"}, {"General", "COM port", "3"}, {"Other", "y", "7"}},
+         "; note\r\n[General]\rLeft=5\nTop=2\r\nCOM port=3\r\n\r\n[Other]\rx=1\r\ny=7\r\n"},
+        {"mixed, CR most",
+         "[General]\rLeft=1\nTop=2\r",
+         {{"General", "Left", "1"}, {"General", "Top", "2"}},
+         {{"General", "Top", "3"}, {"General", "Interval", "5"}},
+         "[General]\rLeft=1\nTop=3\rInterval=5\r"},
+    });
 }
 
 }  // namespace
