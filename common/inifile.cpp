@@ -67,10 +67,47 @@ bool writeAll(int fd, const std::string& data)
     return true;
 }
 
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// The file at the end of a chain of symbolic links. A dangling link gives the
+// path it names, so that saving creates the file there. Nullopt with errno set
+// when a link cannot be read or the chain goes round in a circle.
+std::optional<std::string> followLinks(std::string path)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+        if (n < 0)
+            return std::nullopt;
+        if (size_t(n) == sizeof buf) {
+            errno = ENAMETOOLONG;
+            return std::nullopt;
+        }
+        std::string target(buf, size_t(n));
+        // A relative link is relative to the folder the link sits in.
+        if (target.empty() || target[0] != '/') {
+            const size_t slash = path.rfind('/');
+            if (slash != std::string::npos)
+                target = path.substr(0, slash + 1) + target;
+        }
+        path = std::move(target);
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
 // Users read this in a message box: say it in their language where we can.
 std::string errorText(int err)
 {
     switch (err) {
+    case ELOOP: return "символические ссылки замкнуты в круг";
     case EACCES:
     case EPERM: return "нет прав на запись в папку или файл";
     case ENOSPC:
@@ -274,23 +311,47 @@ void IniFile::WriteInteger(std::string_view section, std::string_view key, int v
 bool IniFile::UpdateFile()
 {
     error_.clear();
+    // Settings kept elsewhere and linked in: rewrite the file the link names,
+    // or the rename would put a plain file in place of the link.
+    const std::optional<std::string> target = followLinks(path_);
+    if (!target) {
+        error_ = errorText(errno);
+        return false;
+    }
+    struct stat st {};
+    const bool exists = ::stat(target->c_str(), &st) == 0;
+    // The rename needs only the folder's permission, so check the file's
+    // ourselves. Root passes access(), but a file with no write bit at all
+    // was still meant to stay as it is.
+    if (exists && S_ISREG(st.st_mode)
+        && ((st.st_mode & 0222) == 0 || (::access(target->c_str(), W_OK) != 0 && errno == EACCES))) {
+        error_ = "файл только для чтения";
+        return false;
+    }
+
     std::string data = utf8_ ? std::string(kBom) : std::string();
     for (const Line& l : lines_)
         data += l.raw + l.eol;
 
     // The temporary file sits beside the target, so the rename stays on one
     // file system and is atomic.
-    std::string tmpl = path_ + ".XXXXXX";
+    std::string tmpl = *target + ".XXXXXX";
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) {
         error_ = errorText(errno);
         return false;
     }
-    struct stat st {};
-    mode_t mode = 0644;
-    if (::stat(path_.c_str(), &st) == 0)
+    mode_t mode;
+    if (exists) {
         mode = st.st_mode & 07777;
-    else {
+        // The new file is ours: give it back to whoever owned the old one
+        // (root saving a user's file), or at least to its group. Before
+        // fchmod, since a change of owner clears the set-id bits.
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+            if (::fchown(fd, st.st_uid, st.st_gid) != 0)
+                (void)!::fchown(fd, uid_t(-1), st.st_gid);
+        }
+    } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
@@ -301,7 +362,7 @@ bool IniFile::UpdateFile()
         ok = false;
         err = errno;
     }
-    if (ok && ::rename(tmpl.c_str(), path_.c_str()) != 0) {
+    if (ok && ::rename(tmpl.c_str(), target->c_str()) != 0) {
         ok = false;
         err = errno;
     }
@@ -311,9 +372,7 @@ bool IniFile::UpdateFile()
         return false;
     }
     // Make the rename itself durable.
-    const size_t slash = path_.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path_.substr(0, slash));
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(folderOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);

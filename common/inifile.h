@@ -28,7 +28,9 @@ public:
     void WriteInteger(std::string_view section, std::string_view key, int value);
 
     // Rewrites the file: a temporary file beside it, flushed, then renamed
-    // over it. False on failure (lastError() says why); the old file stays.
+    // over it. A symbolic link stays: the file it names is rewritten. A file
+    // without write permission is refused. False on failure (lastError() says
+    // why); the old file stays.
     bool UpdateFile();
     const std::string& lastError() const { return error_; }
 
