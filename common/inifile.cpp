@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -15,6 +16,8 @@ namespace zl {
 
 namespace {
 
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
 std::string_view trim(std::string_view s)
 {
     const char* ws = " \t";
@@ -25,10 +28,10 @@ std::string_view trim(std::string_view s)
     return s.substr(b, e - b + 1);
 }
 
-// Names from the file are CP1251, names from the program UTF-8.
-bool sameName(std::string_view fileName, std::string_view name)
+// fileName is a name from the file, already turned into UTF-8.
+bool sameName(const std::string& fileName, std::string_view name)
 {
-    const QString a = QString::fromStdString(cp1251::toUtf8(trim(fileName)));
+    const QString a = QString::fromStdString(fileName);
     const QString b = QString::fromUtf8(trim(name).data(), qsizetype(trim(name).size()));
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -64,10 +67,47 @@ bool writeAll(int fd, const std::string& data)
     return true;
 }
 
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// The file at the end of a chain of symbolic links. A dangling link gives the
+// path it names, so that saving creates the file there. Nullopt with errno set
+// when a link cannot be read or the chain goes round in a circle.
+std::optional<std::string> followLinks(std::string path)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+        if (n < 0)
+            return std::nullopt;
+        if (size_t(n) == sizeof buf) {
+            errno = ENAMETOOLONG;
+            return std::nullopt;
+        }
+        std::string target(buf, size_t(n));
+        // A relative link is relative to the folder the link sits in.
+        if (target.empty() || target[0] != '/') {
+            const size_t slash = path.rfind('/');
+            if (slash != std::string::npos)
+                target = path.substr(0, slash + 1) + target;
+        }
+        path = std::move(target);
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
 // Users read this in a message box: say it in their language where we can.
 std::string errorText(int err)
 {
     switch (err) {
+    case ELOOP: return "символические ссылки замкнуты в круг";
     case EACCES:
     case EPERM: return "нет прав на запись в папку или файл";
     case ENOSPC:
@@ -99,30 +139,41 @@ IniFile::IniFile(std::string path) : path_(std::move(path))
     ::close(fd);
 
     size_t pos = 0;
-    bool crlfSeen = false, lfSeen = false;
+    if (std::string_view(data).starts_with(kBom)) {
+        utf8_ = true;
+        pos = kBom.size();
+    }
+    // LF, CR LF and a lone CR all end a line; each line keeps its own.
+    static const char* const endings[] = {"\n", "\r\n", "\r"};
+    size_t seen[3] = {};
     while (pos < data.size()) {
-        const size_t nl = data.find('\n', pos);
+        const size_t end = data.find_first_of("\r\n", pos);
         Line line;
-        if (nl == std::string::npos) {
+        if (end == std::string::npos) {
             line.raw = data.substr(pos);
             pos = data.size();
         } else {
-            line.raw = data.substr(pos, nl - pos);
-            line.eol = "\n";
-            if (!line.raw.empty() && line.raw.back() == '\r') {
-                line.raw.pop_back();
-                line.eol = "\r\n";
-                crlfSeen = true;
-            } else {
-                lfSeen = true;
-            }
-            pos = nl + 1;
+            line.raw = data.substr(pos, end - pos);
+            const int kind = data[end] == '\n' ? 0 : (end + 1 < data.size() && data[end + 1] == '\n') ? 1 : 2;
+            ++seen[kind];
+            line.eol = endings[kind];
+            pos = end + line.eol.size();
         }
         lines_.push_back(std::move(line));
     }
-    // New lines follow the file's own convention (a file from Windows keeps CR LF).
-    if (crlfSeen && !lfSeen)
-        newline_ = "\r\n";
+    // New lines follow the file's own convention (a file from Windows keeps
+    // CR LF); in a mixed file, the ending most lines have.
+    newline_ = endings[std::max_element(std::begin(seen), std::end(seen)) - std::begin(seen)];
+}
+
+std::string IniFile::toProgram(std::string_view bytes) const
+{
+    return utf8_ ? std::string(bytes) : cp1251::toUtf8(bytes);
+}
+
+std::string IniFile::toFile(std::string_view text) const
+{
+    return utf8_ ? std::string(text) : cp1251::fromUtf8(text);
 }
 
 IniFile::Located IniFile::locate(std::string_view section, std::string_view key) const
@@ -134,7 +185,7 @@ IniFile::Located IniFile::locate(std::string_view section, std::string_view key)
         if (auto name = sectionName(raw)) {
             if (inside)
                 break;  // the first section of that name is the one used
-            if (sameName(*name, section)) {
+            if (sameName(toProgram(trim(*name)), section)) {
                 inside = true;
                 at.section = i;
                 at.end = i + 1;
@@ -149,7 +200,7 @@ IniFile::Located IniFile::locate(std::string_view section, std::string_view key)
         if (isComment(t) || at.key >= 0)
             continue;
         const size_t eq = t.find('=');
-        if (eq != std::string_view::npos && sameName(t.substr(0, eq), key))
+        if (eq != std::string_view::npos && sameName(toProgram(trim(t.substr(0, eq))), key))
             at.key = i;
     }
     return at;
@@ -162,7 +213,7 @@ std::optional<std::string> IniFile::ReadValue(std::string_view section, std::str
         return std::nullopt;
     const std::string& raw = lines_[size_t(at.key)].raw;
     const std::string_view value = trim(std::string_view(raw).substr(raw.find('=') + 1));
-    return cp1251::toUtf8(value);
+    return toProgram(value);
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
@@ -225,7 +276,7 @@ std::optional<int> IniFile::parseInt(std::string_view text)
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
-    const std::string v = cp1251::fromUtf8(value);
+    const std::string v = toFile(value);
     const Located at = locate(section, key);
     if (at.key >= 0) {
         // Keep the key as the file spells it, and any blanks before the '='.
@@ -233,7 +284,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         raw = raw.substr(0, raw.find('=') + 1) + v;
         return;
     }
-    Line line{cp1251::fromUtf8(key) + "=" + v, newline_};
+    Line line{toFile(key) + "=" + v, newline_};
     if (at.section >= 0) {
         // A last line without an ending gets one, since ours follows it.
         Line& before = lines_[size_t(at.end - 1)];
@@ -248,7 +299,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         if (!isBlank(lines_.back().raw))
             lines_.push_back(Line{"", newline_});
     }
-    lines_.push_back(Line{"[" + cp1251::fromUtf8(section) + "]", newline_});
+    lines_.push_back(Line{"[" + toFile(section) + "]", newline_});
     lines_.push_back(std::move(line));
 }
 
@@ -260,23 +311,47 @@ void IniFile::WriteInteger(std::string_view section, std::string_view key, int v
 bool IniFile::UpdateFile()
 {
     error_.clear();
-    std::string data;
+    // Settings kept elsewhere and linked in: rewrite the file the link names,
+    // or the rename would put a plain file in place of the link.
+    const std::optional<std::string> target = followLinks(path_);
+    if (!target) {
+        error_ = errorText(errno);
+        return false;
+    }
+    struct stat st {};
+    const bool exists = ::stat(target->c_str(), &st) == 0;
+    // The rename needs only the folder's permission, so check the file's
+    // ourselves. Root passes access(), but a file with no write bit at all
+    // was still meant to stay as it is.
+    if (exists && S_ISREG(st.st_mode)
+        && ((st.st_mode & 0222) == 0 || (::access(target->c_str(), W_OK) != 0 && errno == EACCES))) {
+        error_ = "файл только для чтения";
+        return false;
+    }
+
+    std::string data = utf8_ ? std::string(kBom) : std::string();
     for (const Line& l : lines_)
         data += l.raw + l.eol;
 
     // The temporary file sits beside the target, so the rename stays on one
     // file system and is atomic.
-    std::string tmpl = path_ + ".XXXXXX";
+    std::string tmpl = *target + ".XXXXXX";
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) {
         error_ = errorText(errno);
         return false;
     }
-    struct stat st {};
-    mode_t mode = 0644;
-    if (::stat(path_.c_str(), &st) == 0)
+    mode_t mode;
+    if (exists) {
         mode = st.st_mode & 07777;
-    else {
+        // The new file is ours: give it back to whoever owned the old one
+        // (root saving a user's file), or at least to its group. Before
+        // fchmod, since a change of owner clears the set-id bits.
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+            if (::fchown(fd, st.st_uid, st.st_gid) != 0)
+                (void)!::fchown(fd, uid_t(-1), st.st_gid);
+        }
+    } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
@@ -287,7 +362,7 @@ bool IniFile::UpdateFile()
         ok = false;
         err = errno;
     }
-    if (ok && ::rename(tmpl.c_str(), path_.c_str()) != 0) {
+    if (ok && ::rename(tmpl.c_str(), target->c_str()) != 0) {
         ok = false;
         err = errno;
     }
@@ -297,9 +372,7 @@ bool IniFile::UpdateFile()
         return false;
     }
     // Make the rename itself durable.
-    const size_t slash = path_.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path_.substr(0, slash));
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(folderOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);

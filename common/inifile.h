@@ -1,8 +1,9 @@
 #pragma once
 // An INI file held in memory, written back in one go. Names compare without
-// regard to case; the file is CP1251 on disk and UTF-8 in the program.
-// Writing keeps every untouched line byte for byte and replaces the file
-// atomically, so a crash never leaves half a settings file behind.
+// regard to case; the file is CP1251 on disk (UTF-8 when it opens with a
+// byte-order mark) and UTF-8 in the program. Writing keeps every untouched
+// line byte for byte and replaces the file atomically, so a crash never
+// leaves half a settings file behind.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +28,9 @@ public:
     void WriteInteger(std::string_view section, std::string_view key, int value);
 
     // Rewrites the file: a temporary file beside it, flushed, then renamed
-    // over it. False on failure (lastError() says why); the old file stays.
+    // over it. A symbolic link stays: the file it names is rewritten. A file
+    // without write permission is refused. False on failure (lastError() says
+    // why); the old file stays.
     bool UpdateFile();
     const std::string& lastError() const { return error_; }
 
@@ -37,8 +40,8 @@ public:
 
 private:
     struct Line {
-        std::string raw;   // CP1251 bytes without the line ending
-        std::string eol;   // "\n", "\r\n" or "" for a last line without one
+        std::string raw;   // the file's bytes without the line ending
+        std::string eol;   // "\n", "\r\n", "\r" or "" for a last line without one
     };
     struct Located {
         int section = -1;  // line of the section header, -1 if absent
@@ -46,8 +49,11 @@ private:
         int end = -1;      // after the section's last non-blank line
     };
     Located locate(std::string_view section, std::string_view key) const;
+    std::string toProgram(std::string_view bytes) const;
+    std::string toFile(std::string_view text) const;
 
     std::string path_;
+    bool utf8_ = false;  // the file opens with a byte-order mark, kept on write
     std::vector<Line> lines_;
     std::string newline_ = "\n";
     std::string error_;

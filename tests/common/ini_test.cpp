@@ -1,0 +1,455 @@
+// The INI file: what other programs or people put in it survives our writes.
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "cp1251.h"
+#include "inifile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class IniTest : public ::testing::Test {
+protected:
+    void SetUp() override { path = dir.path().toStdString() + "/tarmis.INI"; }
+    void write(const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+    std::string read() const
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    QStringList folder() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir dir;
+    std::string path;
+};
+
+std::string cp(const char* utf8) { return zl::cp1251::fromUtf8(utf8); }
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Every entry under root (links not followed), relative to root.
+std::set<std::string> tree(const fs::path& root)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        names.insert(e.path().lexically_relative(root).string());
+    return names;
+}
+
+mode_t modeOf(const fs::path& p)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+// One edit of an existing file: what it holds, what we read and write, and
+// the bytes it must hold afterwards.
+struct Edit {
+    const char* name;
+    std::string before;
+    struct Read {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    std::vector<Read> reads;
+    struct Write {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    std::vector<Write> writes;
+    std::string after;
+};
+
+TEST_F(IniTest, KeepsForeignContentAndCaseInsensitiveNames)
+{
+    // A Windows-made file: CR LF, a foreign section with Cyrillic, comments,
+    // odd spacing, a key we do not know, and a last line without an ending.
+    const std::string before = cp("; настройки\r\n"
+                                  "[general]\r\n"
+                                  "LEFT = 100\r\n"
+                                  "Unknown=Котельная №1\r\n"
+                                  "top=200\r\n"
+                                  "\r\n"
+                                  "[Общие]\r\n"
+                                  "Ключ=Значение\r\n"
+                                  "[Other]\r\n"
+                                  "x=1");
+    write(before);
+    {
+        zl::IniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger("General", "Left", 0), 100);
+        EXPECT_EQ(ini.ReadInteger("GENERAL", "Top", 0), 200);
+        EXPECT_EQ(ini.ReadString("общие", "КЛЮЧ", ""), "Значение");
+        EXPECT_EQ(ini.ReadString("General", "unknown", ""), "Котельная №1");
+        EXPECT_EQ(ini.ReadInteger("General", "COM port", 7), 7);  // missing: default
+        ini.WriteInteger("General", "Left", 397);
+        ini.WriteInteger("General", "COM port", 3);
+        ini.WriteInteger("General", "Interval", 5);
+        ini.WriteString("Other", "y", "Да");
+        ASSERT_TRUE(ini.UpdateFile()) << ini.lastError();
+    }
+    const std::string after = cp("; настройки\r\n"
+                                 "[general]\r\n"
+                                 "LEFT =397\r\n"
+                                 "Unknown=Котельная №1\r\n"
+                                 "top=200\r\n"
+                                 "COM port=3\r\n"
+                                 "Interval=5\r\n"
+                                 "\r\n"
+                                 "[Общие]\r\n"
+                                 "Ключ=Значение\r\n"
+                                 "[Other]\r\n"
+                                 "x=1\r\n"
+                                 "y=Да\r\n");
+    EXPECT_EQ(read(), after);
+    // Read back as written, through a fresh object.
+    zl::IniFile again(path);
+    EXPECT_EQ(again.ReadInteger("General", "Left", 0), 397);
+    EXPECT_EQ(again.ReadString("Other", "Y", ""), "Да");
+    EXPECT_EQ(folder(), QStringList{"tarmis.INI"});
+}
+
+TEST_F(IniTest, NewFileHoldsTheSectionInWriteOrder)
+{
+    zl::IniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("General", "Left", 397), 397);
+    ini.WriteInteger("General", "Left", 397);
+    ini.WriteInteger("General", "Top", -5);
+    ini.WriteInteger("General", "COM port", 0);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(read(), "[General]\nLeft=397\nTop=-5\nCOM port=0\n");
+}
+
+TEST_F(IniTest, ValueThatIsNoIntegerGivesTheDefault)
+{
+    const struct {
+        const char* text;
+        int expected;
+    } cases[] = {
+        {"42", 42},        {" -7 ", -7},   {"+3", 3},     {"$1F", 31},   {"0x10", 16},
+        {"300", 300},      {"abc", -1},    {"", -1},      {"12abc", -1}, {"1.5", -1},
+        {"1 2", -1},       {"-", -1},      {"$", -1},     {"99999999999", -1},
+        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"2147483648", -1},
+    };
+    std::string text = "[General]\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        text += "k" + std::to_string(i) + "=" + cases[i].text + "\n";
+    write(text);
+    zl::IniFile ini(path);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(ini.ReadInteger("General", "k" + std::to_string(i), -1), cases[i].expected)
+            << '"' << cases[i].text << '"';
+}
+
+// A write that fails half-way leaves the old file whole and no stray file.
+TEST_F(IniTest, FailedWriteKeepsTheOldFile)
+{
+    const std::string before = "[General]\nLeft=1\n";
+    write(before);
+    zl::IniFile ini(path);
+    ini.WriteString("General", "Long", std::string(4096, 'x'));
+
+    // A file size limit makes write() fail even for root.
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &old);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool ok = ini.UpdateFile();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &old, nullptr);
+
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(ini.lastError().empty());
+    EXPECT_EQ(read(), before);
+    EXPECT_EQ(folder(), QStringList{"tarmis.INI"});
+
+    // A folder that is not there cannot take the file either.
+    zl::IniFile nowhere(dir.path().toStdString() + "/missing/tarmis.INI");
+    nowhere.WriteInteger("General", "Left", 1);
+    EXPECT_FALSE(nowhere.UpdateFile());
+    EXPECT_FALSE(nowhere.lastError().empty());
+
+    // And the same object writes fine once the limit is gone.
+    EXPECT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(zl::IniFile(path).ReadString("General", "Long", ""), std::string(4096, 'x'));
+}
+
+// A settings file kept elsewhere and linked in: the save goes to the file the
+// link names and the link stays, however the link is spelt.
+TEST_F(IniTest, SavingThroughALinkWritesTheLinkedFileAndKeepsTheLink)
+{
+    // "@" in a link's text stands for the case's own folder.
+    const struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link -> text
+        const char* open;
+        const char* real;
+        bool realExists;
+    } cases[] = {
+        {"absolute link", {{"tarmis.INI", "@/data/real.INI"}}, "tarmis.INI", "data/real.INI", true},
+        {"relative link", {{"tarmis.INI", "data/real.INI"}}, "tarmis.INI", "data/real.INI", true},
+        {"relative link out of its folder",
+         {{"conf/tarmis.INI", "../data/real.INI"}}, "conf/tarmis.INI", "data/real.INI", true},
+        {"chain, each hop relative to its own folder",
+         {{"tarmis.INI", "conf/one.INI"}, {"conf/one.INI", "@/conf/two.INI"},
+          {"conf/two.INI", "../data/real.INI"}},
+         "tarmis.INI", "data/real.INI", true},
+        {"dangling link", {{"tarmis.INI", "data/real.INI"}}, "tarmis.INI", "data/real.INI", false},
+        {"dangling chain", {{"tarmis.INI", "conf/one.INI"}, {"conf/one.INI", "../data/new.INI"}},
+         "tarmis.INI", "data/new.INI", false},
+    };
+    const std::string before = "[General]\nLeft=1\n; kept\n";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const fs::path base = fs::path(dir.path().toStdString()) / std::to_string(i);
+        fs::create_directories(base / "data");
+        fs::create_directories(base / "conf");
+        if (c.realExists)
+            std::ofstream(base / c.real, std::ios::binary) << before;
+        std::set<std::string> expected{"data", "conf", c.real};
+        for (const auto& [link, text] : c.links) {
+            std::string t = text;
+            if (t[0] == '@')
+                t = base.string() + t.substr(1);
+            fs::create_symlink(t, base / link);
+            expected.insert(link);
+        }
+
+        zl::IniFile ini((base / c.open).string());
+        EXPECT_EQ(ini.ReadInteger("General", "Left", 0), c.realExists ? 1 : 0);
+        ini.WriteInteger("General", "Left", 2);
+        ini.WriteInteger("General", "Top", 3);
+        ASSERT_TRUE(ini.UpdateFile()) << ini.lastError();
+
+        for (const auto& [link, text] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(base / link)) << link;
+            const std::string t = fs::read_symlink(base / link).string();
+            EXPECT_EQ(t, text[0] == '@' ? base.string() + (text.c_str() + 1) : text) << link;
+        }
+        EXPECT_FALSE(fs::is_symlink(base / c.real));
+        EXPECT_EQ(slurp(base / c.real), c.realExists ? "[General]\nLeft=2\n; kept\nTop=3\n"
+                                                      : "[General]\nLeft=2\nTop=3\n");
+        EXPECT_EQ(zl::IniFile((base / c.open).string()).ReadInteger("General", "Top", 0), 3);
+        EXPECT_EQ(tree(base), expected);
+    }
+
+    // Links that go round in a circle name no file: the save fails and leaves them.
+    const fs::path loop = fs::path(dir.path().toStdString()) / "loop";
+    fs::create_directories(loop);
+    fs::create_symlink("b.INI", loop / "a.INI");
+    fs::create_symlink("a.INI", loop / "b.INI");
+    zl::IniFile ini((loop / "a.INI").string());
+    ini.WriteInteger("General", "Left", 1);
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_FALSE(ini.lastError().empty());
+    EXPECT_EQ(tree(loop), (std::set<std::string>{"a.INI", "b.INI"}));
+    EXPECT_EQ(fs::read_symlink(loop / "a.INI"), "b.INI");
+}
+
+// The user protected the file: the save is refused and says why. Root may
+// write anything, so a file with no write bit at all counts as protected too.
+TEST_F(IniTest, ReadOnlyFileIsRefusedAndLeftAlone)
+{
+    const struct Case {
+        const char* name;
+        mode_t mode;
+        bool throughLink;
+    } cases[] = {
+        {"readable by all", 0444, false},
+        {"owner only", 0400, false},
+        {"behind a link", 0444, true},
+    };
+    const std::string before = "[General]\nLeft=1\n";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const fs::path base = fs::path(dir.path().toStdString()) / std::to_string(i);
+        fs::create_directories(base);
+        const fs::path real = base / "real.INI";
+        std::ofstream(real, std::ios::binary) << before;
+        ASSERT_EQ(::chmod(real.c_str(), c.mode), 0);
+        fs::path open = real;
+        if (c.throughLink) {
+            open = base / "tarmis.INI";
+            fs::create_symlink("real.INI", open);
+        }
+        const std::set<std::string> entries = tree(base);
+
+        zl::IniFile ini(open.string());
+        ini.WriteInteger("General", "Left", 2);
+        EXPECT_FALSE(ini.UpdateFile());
+        EXPECT_EQ(ini.lastError(), "файл только для чтения");
+        EXPECT_EQ(slurp(real), before);
+        EXPECT_EQ(modeOf(real), c.mode);
+        EXPECT_EQ(tree(base), entries);
+        EXPECT_EQ(fs::is_symlink(open), c.throughLink);
+
+        // Once the user allows it, the same object saves.
+        ASSERT_EQ(::chmod(real.c_str(), c.mode | S_IWUSR), 0);
+        ASSERT_TRUE(ini.UpdateFile()) << ini.lastError();
+        EXPECT_EQ(slurp(real), "[General]\nLeft=2\n");
+    }
+}
+
+// A user may rename over a file they may not write, if the folder lets them:
+// the save must still refuse. Checked as an ordinary user in a child process.
+TEST_F(IniTest, FileTheUserMayNotWriteIsRefusedThoughTheFolderAllowsIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "becoming another user needs root";
+    const fs::path base = fs::path(dir.path().toStdString()) / "shared";
+    fs::create_directories(base);
+    ASSERT_EQ(::chmod(dir.path().toUtf8().constData(), 0755), 0);
+    ASSERT_EQ(::chmod(base.c_str(), 0777), 0);
+    const fs::path file = base / "tarmis.INI";
+    const std::string before = "[General]\nLeft=1\n";
+    std::ofstream(file, std::ios::binary) << before;
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        zl::IniFile ini(file.string());
+        ini.WriteInteger("General", "Left", 2);
+        if (ini.UpdateFile())
+            ::_exit(1);
+        ::_exit(ini.lastError() == "файл только для чтения" ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved, 2: another error, 3: no user change";
+    EXPECT_EQ(slurp(file), before);
+    EXPECT_EQ(tree(base), std::set<std::string>{"tarmis.INI"});
+}
+
+// The rewritten file is a new inode: it must carry the old one's mode and owner.
+TEST_F(IniTest, RewriteKeepsModeAndOwner)
+{
+    const mode_t modes[] = {0600, 0640, 0664, 0604, 0666};
+    for (const mode_t mode : modes) {
+        SCOPED_TRACE(mode);
+        write("[General]\nLeft=1\n");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        zl::IniFile ini(path);
+        ini.WriteInteger("General", "Left", 2);
+        ASSERT_TRUE(ini.UpdateFile()) << ini.lastError();
+        EXPECT_EQ(modeOf(path), mode);
+        EXPECT_EQ(read(), "[General]\nLeft=2\n");
+    }
+
+    // Root saving a user's file leaves it the user's.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "changing the owner needs root";
+    ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+    zl::IniFile ini(path);
+    ini.WriteInteger("General", "Left", 3);
+    ASSERT_TRUE(ini.UpdateFile()) << ini.lastError();
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+}
+
+void checkEdits(const std::string& path, const std::vector<Edit>& cases)
+{
+    for (const Edit& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.before;
+        zl::IniFile ini(path);
+        for (const auto& r : c.reads)
+            EXPECT_EQ(ini.ReadString(r.section, r.key, "<none>"), r.value) << r.key;
+        for (const auto& w : c.writes)
+            ini.WriteString(w.section, w.key, w.value);
+        ASSERT_TRUE(ini.UpdateFile()) << ini.lastError();
+        EXPECT_EQ(slurp(path), c.after);
+        zl::IniFile again(path);
+        for (const auto& w : c.writes)
+            EXPECT_EQ(again.ReadString(w.section, w.key, "<none>"), w.value) << w.key;
+    }
+}
+
+// An editor that saves UTF-8 puts a byte-order mark before the first section.
+// The file is then UTF-8 through and through, and stays so.
+TEST_F(IniTest, FileWithByteOrderMarkIsReadAsUtf8AndKeepsTheMark)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    checkEdits(path, {
+        {"section right after the mark",
+         bom + "[General]\r\nLeft=1\r\n",
+         {{"General", "Left", "1"}},
+         {{"General", "Left", "2"}, {"General", "Top", "3"}},
+         bom + "[General]\r\nLeft=2\r\nTop=3\r\n"},
+        {"comment after the mark",
+         bom + "; настройки\n[General]\nLeft=1\n",
+         {{"General", "Left", "1"}},
+         {{"General", "Top", "3"}},
+         bom + "; настройки\n[General]\nLeft=1\nTop=3\n"},
+        {"Cyrillic names and values",
+         bom + "[Общие]\nКлюч=Значение\n",
+         {{"общие", "КЛЮЧ", "Значение"}},
+         {{"Общие", "Новый", "Котельная №1"}, {"Другие", "Ключ", "Да"}},
+         bom + "[Общие]\nКлюч=Значение\nНовый=Котельная №1\n\n[Другие]\nКлюч=Да\n"},
+    });
+}
+
+// Lines end in LF, CR LF or a lone CR (old Macintosh editors); each line keeps
+// its own ending, and lines we add take the ending most of the file uses.
+TEST_F(IniTest, EveryLineEndingSplitsLinesAndIsKept)
+{
+    checkEdits(path, {
+        {"CR only",
+         "[General]\rLeft=1\rTop=2\r",
+         {{"General", "Left", "1"}, {"General", "Top", "2"}},
+         {{"General", "Left", "5"}, {"General", "COM port", "3"}},
+         "[General]\rLeft=5\rTop=2\rCOM port=3\r"},
+        {"CR only, last line without an ending",
+         "[Other]\rx=1",
+         {{"Other", "x", "1"}},
+         {{"General", "Left", "5"}, {"Other", "y", "2"}},
+         "[Other]\rx=1\ry=2\r\r[General]\rLeft=5\r"},
+        {"mixed, CR LF most",
+         "; note\r\n[General]\rLeft=1\nTop=2\r\n\r\n[Other]\rx=1\r\n",
+         {{"General", "Left", "1"}, {"General", "Top", "2"}, {"Other", "x", "1"}},
+         {{"General", "Left", "5"}, {"General", "COM port", "3"}, {"Other", "y", "7"}},
+         "; note\r\n[General]\rLeft=5\nTop=2\r\nCOM port=3\r\n\r\n[Other]\rx=1\r\ny=7\r\n"},
+        {"mixed, CR most",
+         "[General]\rLeft=1\nTop=2\r",
+         {{"General", "Left", "1"}, {"General", "Top", "2"}},
+         {{"General", "Top", "3"}, {"General", "Interval", "5"}},
+         "[General]\rLeft=1\nTop=3\rInterval=5\r"},
+    });
+}
+
+}  // namespace
