@@ -8,6 +8,9 @@
 
 namespace zl {
 
+// A tenths value of -3000 marks a missing measurement (a sensor fault).
+constexpr int32_t kMissing = -3000;
+
 struct TClock {  // 7 bytes; BCD except WeekDay (1 = Monday)
     static constexpr size_t kSize = 7;
     uint8_t Sec = 0, Min = 0, Hour = 0, WeekDay = 0, Day = 0, Month = 0, Year = 0;

@@ -13,8 +13,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int16_t kMissing = -3000;
-
 int fromBcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
 uint8_t toBcd(int v) { return static_cast<uint8_t>(((v / 10) % 10) << 4 | (v % 10)); }
 bool isBcd(uint8_t b) { return (b >> 4) <= 9 && (b & 0x0F) <= 9; }
@@ -212,7 +210,7 @@ ControllerState::ControllerState(int channels_, uint16_t serial_, std::string id
     // Spare inputs of a one-channel controller read a plausible room value.
     for (size_t i = 0; i < zl::kSensorCount; ++i)
         sensors[i].Value = 215;
-    sensors[8].Value = kMissing;
+    sensors[8].Value = zl::kMissing;
     sensors[8].Errors = 17;
     refreshSensors();
 }

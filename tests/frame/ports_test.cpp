@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include "baud.h"
 #include "port_names.h"
 
 using namespace zlframe;
@@ -156,6 +157,24 @@ TEST_F(PortOpen, AccessAndOpenTellWhyAPortIsUnusable)
                         PortError::Busy, PortError::BadSpeed, PortError::Io})
         EXPECT_STRNE(portErrorText(e), "");
     EXPECT_STREQ(portErrorText(PortError::Busy), "Порт занят другой программой");
+}
+
+TEST_F(PortOpen, EverySpeedOfTheTableIsSetOnTheLine)
+{
+    for (const auto& r : kBaudRates) {
+        SCOPED_TRACE(r.baud);
+        ASSERT_EQ(OpenCOM("COM3", r.baud), 1);
+        termios tio{};
+        ASSERT_EQ(::tcgetattr(pty.slave, &tio), 0);
+        EXPECT_EQ(::cfgetospeed(&tio), r.code);
+        EXPECT_TRUE(isSupportedBaud(r.baud));
+    }
+    for (int32_t baud : {0, -9600, 12345, 76800, 1000000, 4000000}) {
+        SCOPED_TRACE(baud);
+        EXPECT_FALSE(isSupportedBaud(baud));
+        EXPECT_EQ(OpenCOM("COM3", baud), 0);
+        EXPECT_EQ(lastPortError(), PortError::BadSpeed);
+    }
 }
 
 TEST_F(PortOpen, NothingOpen)
