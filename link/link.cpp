@@ -45,9 +45,15 @@ bool Link::control(Cmd cmd, uint8_t channel, uint8_t manual, uint8_t& inout)
 
 // --- identification ----------------------------------------------------------
 
-bool Link::ZL_Info_Rd(std::string& text) { return readText(Cmd::InfoRd, text, kReplyTimeoutMs); }
+bool Link::ZL_Info_Rd(std::string& text)
+{
+    return readText(Cmd::InfoRd, text, kReplyTimeoutMs);
+}
 
-bool Link::ZL_Comment_Rd(std::string& text) { return readText(Cmd::CommentRd, text, kReplyTimeoutMs); }
+bool Link::ZL_Comment_Rd(std::string& text)
+{
+    return readText(Cmd::CommentRd, text, kReplyTimeoutMs);
+}
 
 bool Link::ZL_Serial_Rd(uint16_t& serial)
 {
@@ -103,15 +109,13 @@ bool Link::ZL_Holidays_Rd(THolidays& days)
     constexpr size_t kBytes = kHolidayCount * THoliday::kSize;
     if (!readRequest(Cmd::HolidaysRd, 0, kBytes))
         return false;
-    for (size_t i = 0; i < kHolidayCount; ++i)
-        decode(RxBuf.data() + i * THoliday::kSize, days[i]);
+    decode(RxBuf.data(), days);
     return true;
 }
 
 bool Link::ZL_Holidays_Wr(const THolidays& days)
 {
-    for (size_t i = 0; i < kHolidayCount; ++i)
-        encode(days[i], TxBuf.data() + i * THoliday::kSize);
+    encode(days, TxBuf.data());
     return writeRequest(Cmd::HolidaysWr, kHolidayCount * THoliday::kSize, kReplyTimeoutMs);
 }
 
@@ -122,8 +126,7 @@ bool Link::ZL_Ustavka_Rd(TDaySchedule& points, uint8_t channel, uint8_t day)
     TxBuf[1] = day;
     if (!readRequest(Cmd::UstavkaRd, 2, kBytes))
         return false;
-    for (size_t i = 0; i < kUstavkaPerDay; ++i)
-        decode(RxBuf.data() + i * TUstavka::kSize, points[i]);
+    decode(RxBuf.data(), points);
     return true;
 }
 
@@ -131,8 +134,7 @@ bool Link::ZL_Ustavka_Wr(const TDaySchedule& points, uint8_t channel, uint8_t da
 {
     TxBuf[0] = channel;
     TxBuf[1] = day;
-    for (size_t i = 0; i < kUstavkaPerDay; ++i)
-        encode(points[i], TxBuf.data() + 2 + i * TUstavka::kSize);
+    encode(points, TxBuf.data() + 2);
     return writeRequest(Cmd::UstavkaWr, 2 + kUstavkaPerDay * TUstavka::kSize, kReplyTimeoutMs);
 }
 

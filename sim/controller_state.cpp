@@ -283,32 +283,26 @@ std::optional<std::vector<uint8_t>> ControllerState::handle(uint8_t cmd,
         if (n != 0)
             return std::nullopt;
         Bytes out(zl::kHolidayCount * zl::THoliday::kSize);
-        for (size_t i = 0; i < zl::kHolidayCount; ++i)
-            zl::encode(holidays[i], out.data() + i * zl::THoliday::kSize);
+        zl::encode(holidays, out.data());
         return out;
     }
     case zl::Cmd::HolidaysWr:
         if (n != zl::kHolidayCount * zl::THoliday::kSize)
             return kRejected;
-        for (size_t i = 0; i < zl::kHolidayCount; ++i)
-            zl::decode(p + i * zl::THoliday::kSize, holidays[i]);
+        zl::decode(p, holidays);
         return kOk;
 
     case zl::Cmd::UstavkaRd: {
         if (!chOk(2) || p[1] >= kDays)
             return std::nullopt;
         Bytes out(zl::kUstavkaPerDay * zl::TUstavka::kSize);
-        const auto& day = ch[p[0]].week[p[1]];
-        for (size_t i = 0; i < zl::kUstavkaPerDay; ++i)
-            zl::encode(day[i], out.data() + i * zl::TUstavka::kSize);
+        zl::encode(ch[p[0]].week[p[1]], out.data());
         return out;
     }
     case zl::Cmd::UstavkaWr: {
         if (!chOk(2 + zl::kUstavkaPerDay * zl::TUstavka::kSize) || p[1] >= kDays)
             return kRejected;
-        auto& day = ch[p[0]].week[p[1]];
-        for (size_t i = 0; i < zl::kUstavkaPerDay; ++i)
-            zl::decode(p + 2 + i * zl::TUstavka::kSize, day[i]);
+        zl::decode(p + 2, ch[p[0]].week[p[1]]);
         return kOk;
     }
 
