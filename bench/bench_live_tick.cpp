@@ -2,7 +2,6 @@
 // simulated controller (two channels: two state reads and the clock). The
 // thread's CPU clock leaves out the time spent waiting for replies.
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -13,7 +12,7 @@
 #include "dialogs.h"
 #include "link.h"
 #include "mainform.h"
-#include "simulator.h"
+#include "ports_folder.h"
 
 namespace {
 
@@ -39,22 +38,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int ticks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
 
-    QTemporaryDir tmp;
-    const std::string ports = usePortsDir(tmp);
-
-    zlsim::SimOptions opts;
-    opts.portsDir = ports;
-    opts.comNumber = 1;
-    zlsim::Simulator sim(opts);
-    std::string err;
-    if (!sim.start(&err)) {
-        std::fprintf(stderr, "simulator: %s\n", err.c_str());
-        return 1;
-    }
+    zltest::PortsFolder ports;
+    ports.addSim(1);
 
     zl::ScriptedDialogs dialogs;
     zl::Link link;
-    TMainForm form(link, dialogs, tmp.path() + "/tarmis.INI");
+    TMainForm form(link, dialogs, QString::fromStdString(ports.file("tarmis.INI")));
     form.FormShow();
     form.show();
     form.Timer1->stop();  // ticks are driven here, one at a time
