@@ -1,11 +1,7 @@
 #include "link.h"
 
-#include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <thread>
-
-#include "zlframe.h"
 
 namespace zl {
 

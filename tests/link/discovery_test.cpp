@@ -90,9 +90,8 @@ TEST_F(Discovery, SearchRunsFromCom1AndAsksEveryOtherDeviceOnce)
                 tweak(o);
         };
     };
-    std::vector<zlsim::Simulator*> others;
     for (int com = 1; com <= 6; ++com)
-        others.push_back(&ports.addSim(com, at(foreign)));
+        ports.addSim(com, at(foreign));
     zlsim::Simulator& ctl = ports.addSim(7, at(nullptr));
     link.DevAddr = 44;
     link.ComSpeed = 9600;
@@ -106,7 +105,7 @@ TEST_F(Discovery, SearchRunsFromCom1AndAsksEveryOtherDeviceOnce)
     EXPECT_EQ(commands(ctl), kIdentityOnly);
     for (int com = 1; com <= 6; ++com) {
         SCOPED_TRACE(com);
-        const auto reqs = others[size_t(com - 1)]->requests();
+        const auto reqs = ports.sim(com).requests();
         ASSERT_EQ(reqs.size(), 1u);
         EXPECT_EQ(reqs[0].addr, 44);
         EXPECT_EQ(reqs[0].cmd, zl::code(zl::Cmd::InfoRd));

@@ -167,6 +167,14 @@ zlsim::Simulator& PortsFolder::addSim(int com, const std::function<void(zlsim::S
     return *sims_.back();
 }
 
+zlsim::Simulator& PortsFolder::sim(int com)
+{
+    for (auto it = sims_.rbegin(); it != sims_.rend(); ++it)
+        if ((*it)->options().comNumber == com)
+            return **it;
+    fail("no simulator on COM" + std::to_string(com));
+}
+
 SimProgram& PortsFolder::spawnProgram(int com, const std::vector<std::string>& args,
                                       const std::string& program)
 {

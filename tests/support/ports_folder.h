@@ -75,6 +75,8 @@ public:
     // A simulated controller on COM<com>, running in this process; `tweak`
     // adjusts its options (another identity makes it another device).
     zlsim::Simulator& addSim(int com, const std::function<void(zlsim::SimOptions&)>& tweak = {});
+    // The simulator added last on COM<com>.
+    zlsim::Simulator& sim(int com);
     // The zlsim program (or `program`) on COM<com> with --ports-dir and
     // --com set and `args` after them; returns once COM<com> is published.
     SimProgram& startProgram(int com, const std::vector<std::string>& args = {},
