@@ -1,24 +1,10 @@
 #pragma once
-// What both benchmarks need: a ports folder of their own and a summary of
-// a series of figures.
-#include <QDir>
-#include <QTemporaryDir>
-
+// What the benchmarks share besides the test fixture (ports_folder.h): a
+// summary of a series of figures.
 #include <algorithm>
-#include <cstdlib>
-#include <string>
 #include <cstdio>
 #include <numeric>
 #include <vector>
-
-// An empty ports folder inside `tmp`, made the only place COMn resolves to.
-inline std::string usePortsDir(const QTemporaryDir& tmp)
-{
-    const QString ports = tmp.path() + "/ports";
-    QDir().mkpath(ports);
-    setenv("ZL_PORTS_DIR", ports.toLocal8Bit().constData(), 1);
-    return ports.toStdString();
-}
 
 // Mean, median, minimum and maximum of a series of figures.
 inline void printStats(const char* what, const char* unit, std::vector<double> v)

@@ -2,7 +2,6 @@
 // simulated controller (two channels: two state reads and the clock). The
 // thread's CPU clock leaves out the time spent waiting for replies.
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -15,8 +14,8 @@
 #include <QTimer>
 
 #include "mainform.h"
+#include "ports_folder.h"
 #include "stringgrid.h"
-#include "simulator.h"
 
 namespace {
 
@@ -42,22 +41,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int ticks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
 
-    QTemporaryDir tmp;
-    const std::string ports = usePortsDir(tmp);
-
-    zlsim::SimOptions opts;
-    opts.portsDir = ports;
-    opts.comNumber = 1;
-    zlsim::Simulator sim(opts);
-    std::string err;
-    if (!sim.start(&err)) {
-        std::fprintf(stderr, "simulator: %s\n", err.c_str());
-        return 1;
-    }
+    zltest::PortsFolder ports;
+    ports.addSim(1);
 
     zl::ScriptedDialogs dialogs;
     zl::Link link;
-    tarmis::TMainForm form(link, dialogs, tmp.path() + "/tarmis.INI");
+    tarmis::TMainForm form(link, dialogs, QString::fromStdString(ports.file("tarmis.INI")));
     form.FormShow();
     form.show();
     form.live().Timer1->stop();  // ticks are driven here, one at a time

@@ -21,7 +21,7 @@
 #include "pages/passwordpage.h"
 #include "pages/sensorspage.h"
 #include "pages/timedatepage.h"
-#include "zlframe.h"
+#include "discovery.h"
 
 namespace tarmis {
 
@@ -33,11 +33,6 @@ namespace {
 const char* const kSection = "General";
 
 QString fromUtf8(const std::string& s) { return QString::fromStdString(s); }
-
-bool containsCp1251(const std::string& haystack, const char* utf8)
-{
-    return haystack.find(zl::cp1251::fromUtf8(utf8)) != std::string::npos;
-}
 
 }  // namespace
 
@@ -255,41 +250,13 @@ void TMainForm::FormCreate()
 
 void TMainForm::Discover()
 {
-    auto PortTest = [this](int32_t port) {
-    if (link_.PortAccessible(port) == 0) {
-        const zlframe::PortError e = zlframe::lastPortError();
-        const QString line = QStringLiteral("COM%1: %2").arg(port).arg(QString::fromUtf8(zlframe::portErrorText(e)));
-        if ((e == zlframe::PortError::Permission || e == zlframe::PortError::Busy) &&
-            !portProblems_.contains(line))
-            portProblems_.append(line);
-        return false;
-    }
-    return link_.PortOpen(port, link_.ComSpeed) && link_.ZL_Info_Rd(state_.InfoStr) &&
-           containsCp1251(state_.InfoStr, "Тавс ЗL-41");
-    };
-    link_.ActivePort = 0;
-    int32_t found = 0;
-    if (PortTest(state_.IniPort)) {
-        found = state_.IniPort;
-    } else {
-        CloseCOM();
-        link_.ActivePort = 0;
-        for (int32_t p = 1; p <= 19 && found == 0; ++p) {
-            if (PortTest(p)) {
-                found = p;
-            } else {
-                CloseCOM();
-                link_.ActivePort = 0;
-            }
-        }
-    }
-    if (found == 0) {
-        state_.ChannelCount = 0;
-        return;
-    }
-    link_.ActivePort = found;
-    link_.ZL_Comment_Rd(state_.CommentStr);
-    state_.ChannelCount = containsCp1251(state_.InfoStr, "-2К") ? 2 : 1;
+    const zl::Discovery d = zl::discover(link_, state_.IniPort, zl::kReplyTimeoutMs);
+    state_.InfoStr = d.info;
+    state_.ChannelCount = int8_t(d.channels);
+    for (const std::string& line : d.problems)
+        portProblems_.append(fromUtf8(line));
+    if (d.port != 0)
+        link_.ZL_Comment_Rd(state_.CommentStr);
 }
 
 void TMainForm::FormShow()
@@ -347,8 +314,7 @@ void TMainForm::FormClose()
         }
         IniFile.reset();
     }
-    CloseCOM();
-    link_.ActivePort = 0;
+    link_.ClosePort();
 }
 
 void TMainForm::N4Click() { close(); }

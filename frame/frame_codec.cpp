@@ -29,13 +29,13 @@ uint16_t crc16(const uint8_t* p, size_t n)
     return crc;
 }
 
-std::vector<uint8_t> encodeFrame(const Frame& f)
+std::vector<uint8_t> encodeFrame(const Frame& f, uint16_t crcXor)
 {
     if (f.data.size() > 255)
         return {};
     std::vector<uint8_t> body{f.addr, f.control, f.cmd, static_cast<uint8_t>(f.data.size())};
     body.insert(body.end(), f.data.begin(), f.data.end());
-    const uint16_t crc = crc16(body.data(), body.size());
+    const uint16_t crc = crc16(body.data(), body.size()) ^ crcXor;
     body.push_back(static_cast<uint8_t>(crc & 0xFF));
     body.push_back(static_cast<uint8_t>(crc >> 8));
 

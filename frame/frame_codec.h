@@ -28,8 +28,9 @@ struct Frame {
 uint16_t crc16(const uint8_t* p, size_t n);
 
 // Whole frame with both flags; data longer than 255 bytes is not encodable
-// and yields an empty vector.
-std::vector<uint8_t> encodeFrame(const Frame& f);
+// and yields an empty vector. A non-zero crcXor spoils the checksum on
+// purpose: the simulator's fault of a garbled reply.
+std::vector<uint8_t> encodeFrame(const Frame& f, uint16_t crcXor = 0);
 
 // Byte-stream parser: feed whatever arrives, get every complete frame with a
 // good CRC and a consistent length. Anything else between two flags is

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "baud.h"
 #include "frame_codec.h"
 #include "port_names.h"
 #include "zlframe.h"
@@ -37,22 +38,6 @@ struct PortState {
 
 std::mutex g_mutex;
 PortState g_port;
-
-bool baudToSpeed(int32_t baud, speed_t& out)
-{
-    static const struct { int32_t baud; speed_t speed; } kRates[] = {
-        {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
-        {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
-        {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-        {576000, B576000}, {921600, B921600},
-    };
-    for (const auto& r : kRates)
-        if (r.baud == baud) {
-            out = r.speed;
-            return true;
-        }
-    return false;
-}
 
 PortError openErrno(int err)
 {
@@ -273,8 +258,8 @@ uint8_t OpenCOM(const char* portName, int32_t baud)
     std::lock_guard lock(g_mutex);
     closePort();
 
-    speed_t speed;
-    if (!baudToSpeed(baud, speed)) {
+    const auto speed = baudCode(baud);
+    if (!speed) {
         g_port.lastError = portNumber(portName) ? PortError::BadSpeed : PortError::NoSuchPort;
         return 0;
     }
@@ -289,7 +274,7 @@ uint8_t OpenCOM(const char* portName, int32_t baud)
         g_port.lastError = PortError::Io;
         return 0;
     }
-    if (const PortError e = configure(fd, speed); e != PortError::None) {
+    if (const PortError e = configure(fd, *speed); e != PortError::None) {
         releasePort(fd);
         g_port.lastError = e;
         return 0;

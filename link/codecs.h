@@ -9,8 +9,6 @@
 
 namespace zl {
 
-constexpr int32_t kMissing = -3000;
-
 // One decimal with a comma whatever the locale; "???,?" for -3000.
 std::string TempToStr(int32_t tenths);
 // TempToStr followed by " C°"; "???,?" alone for -3000.

@@ -1,85 +1,19 @@
 #include "link.h"
 
-#include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <thread>
-
-#include "zlframe.h"
 
 namespace zl {
 
-namespace {
-
-bool validPort(int32_t port) { return port >= 1 && port <= 255; }
-
-}  // namespace
-
-std::string portName(int32_t port)
-{
-    return "COM" + std::to_string(port);
-}
-
 Link::Link()
-    : sleepMs([](int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
+    : LinkCore(kLinkBufSize, kLinkBufSize),
+      sleepMs([](int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
 {
-}
-
-uint8_t Link::PortAccessible(int32_t port)
-{
-    if (!validPort(port))
-        return 0;
-    return AccessCOM(portName(port).c_str());
-}
-
-bool Link::PortOpen(int32_t port, int32_t speed)
-{
-    if (port == 0) {
-        if (ActivePort != 0)
-            CloseCOM();
-        ActivePort = 0;
-        return false;
-    }
-    if (port == ActivePort)
-        return true;
-    if (ActivePort != 0)
-        CloseCOM();
-    ActivePort = 0;
-    // A bad number is treated like a port that does not open; the library
-    // is never asked to resolve a name such as "COM-1".
-    if (!validPort(port))
-        return false;
-    if (!OpenCOM(portName(port).c_str(), speed))
-        return false;
-    SetModeCOM(3, 0);
-    ActivePort = port;
-    return true;
-}
-
-// --- the exchange on the shared cells ---------------------------------------
-
-bool Link::send(uint8_t cmd, uint8_t len)
-{
-    TxCmd = cmd;
-    TxLen = len;
-    return TxFrame(DevAddr, TxCmd, TxLen, TxBuf.data()) != 0;
-}
-
-bool Link::receive(int32_t timeoutMs)
-{
-    return RxFrame(timeoutMs, &DevAddr, &TxCmd, &TxLen, RxBuf.data(), kLinkBufSize) != 0;
-}
-
-bool Link::exchange(uint8_t cmd, uint8_t len, int32_t timeoutMs)
-{
-    if (ActivePort == 0)
-        return false;
-    return send(cmd, len) && receive(timeoutMs);
 }
 
 // A read takes its record only from a reply that holds all of it; a shorter
 // reply would otherwise mix in bytes of earlier replies.
-bool Link::readRequest(uint8_t cmd, uint8_t len, size_t need)
+bool Link::readRequest(Cmd cmd, uint8_t len, size_t need)
 {
     return exchange(cmd, len, kReplyTimeoutMs) && TxLen >= need;
 }
@@ -89,23 +23,12 @@ bool Link::writeAccepted() const
     return TxLen == 1 && RxBuf[0] == 0;
 }
 
-bool Link::writeRequest(uint8_t cmd, uint8_t len, int32_t timeoutMs)
+bool Link::writeRequest(Cmd cmd, uint8_t len, int32_t timeoutMs)
 {
     return exchange(cmd, len, timeoutMs) && writeAccepted();
 }
 
-bool Link::readText(uint8_t cmd, std::string& text)
-{
-    if (!exchange(cmd, 0, kReplyTimeoutMs))
-        return false;
-    const size_t n = std::min<size_t>(TxLen, kLinkBufSize);
-    const auto* begin = RxBuf.data();
-    const auto* end = std::find(begin, begin + n, uint8_t{0});
-    text.assign(reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin));
-    return true;
-}
-
-bool Link::control(uint8_t cmd, uint8_t channel, uint8_t manual, uint8_t& inout)
+bool Link::control(Cmd cmd, uint8_t channel, uint8_t manual, uint8_t& inout)
 {
     TxBuf[0] = channel;
     TxBuf[1] = manual;
@@ -118,13 +41,19 @@ bool Link::control(uint8_t cmd, uint8_t channel, uint8_t manual, uint8_t& inout)
 
 // --- identification ----------------------------------------------------------
 
-bool Link::ZL_Info_Rd(std::string& text) { return readText(3, text); }
+bool Link::ZL_Info_Rd(std::string& text)
+{
+    return readText(Cmd::InfoRd, text, kReplyTimeoutMs);
+}
 
-bool Link::ZL_Comment_Rd(std::string& text) { return readText(9, text); }
+bool Link::ZL_Comment_Rd(std::string& text)
+{
+    return readText(Cmd::CommentRd, text, kReplyTimeoutMs);
+}
 
 bool Link::ZL_Serial_Rd(uint16_t& serial)
 {
-    if (!readRequest(7, 0, 2))
+    if (!readRequest(Cmd::SerialRd, 0, 2))
         return false;
     serial = getU16(RxBuf.data());
     return true;
@@ -135,7 +64,7 @@ bool Link::ZL_Serial_Rd(uint16_t& serial)
 bool Link::ZL_State_Rd(TChannelState& state, uint8_t channel)
 {
     TxBuf[0] = channel;
-    if (!readRequest(6, 1, TChannelState::kSize))
+    if (!readRequest(Cmd::StateRd, 1, TChannelState::kSize))
         return false;
     decode(RxBuf.data(), state);
     return true;
@@ -143,7 +72,7 @@ bool Link::ZL_State_Rd(TChannelState& state, uint8_t channel)
 
 bool Link::ZL_Clock_Rd(TClock& clock)
 {
-    if (!readRequest(11, 0, TClock::kSize))
+    if (!readRequest(Cmd::ClockRd, 0, TClock::kSize))
         return false;
     decode(RxBuf.data(), clock);
     return true;
@@ -152,13 +81,13 @@ bool Link::ZL_Clock_Rd(TClock& clock)
 bool Link::ZL_Clock_Wr(const TClock& clock)
 {
     encode(clock, TxBuf.data());
-    return writeRequest(12, TClock::kSize, kReplyTimeoutMs);
+    return writeRequest(Cmd::ClockWr, TClock::kSize, kReplyTimeoutMs);
 }
 
 bool Link::ZL_Rele_Rd_Kf(TReleKf& rele, uint8_t channel)
 {
     TxBuf[0] = channel;
-    if (!readRequest(13, 1, TReleKf::kSize))
+    if (!readRequest(Cmd::ReleRdKf, 1, TReleKf::kSize))
         return false;
     decode(RxBuf.data(), rele);
     return true;
@@ -168,24 +97,22 @@ bool Link::ZL_Rele_Wr_Kf(const TReleKf& rele, uint8_t channel)
 {
     TxBuf[0] = channel;
     encode(rele, TxBuf.data() + 1);
-    return writeRequest(14, 1 + TReleKf::kSize, kReplyTimeoutMs);
+    return writeRequest(Cmd::ReleWrKf, 1 + TReleKf::kSize, kReplyTimeoutMs);
 }
 
 bool Link::ZL_Holidays_Rd(THolidays& days)
 {
     constexpr size_t kBytes = kHolidayCount * THoliday::kSize;
-    if (!readRequest(15, 0, kBytes))
+    if (!readRequest(Cmd::HolidaysRd, 0, kBytes))
         return false;
-    for (size_t i = 0; i < kHolidayCount; ++i)
-        decode(RxBuf.data() + i * THoliday::kSize, days[i]);
+    decode(RxBuf.data(), days);
     return true;
 }
 
 bool Link::ZL_Holidays_Wr(const THolidays& days)
 {
-    for (size_t i = 0; i < kHolidayCount; ++i)
-        encode(days[i], TxBuf.data() + i * THoliday::kSize);
-    return writeRequest(16, kHolidayCount * THoliday::kSize, kReplyTimeoutMs);
+    encode(days, TxBuf.data());
+    return writeRequest(Cmd::HolidaysWr, kHolidayCount * THoliday::kSize, kReplyTimeoutMs);
 }
 
 bool Link::ZL_Ustavka_Rd(TDaySchedule& points, uint8_t channel, uint8_t day)
@@ -193,10 +120,9 @@ bool Link::ZL_Ustavka_Rd(TDaySchedule& points, uint8_t channel, uint8_t day)
     constexpr size_t kBytes = kUstavkaPerDay * TUstavka::kSize;
     TxBuf[0] = channel;
     TxBuf[1] = day;
-    if (!readRequest(17, 2, kBytes))
+    if (!readRequest(Cmd::UstavkaRd, 2, kBytes))
         return false;
-    for (size_t i = 0; i < kUstavkaPerDay; ++i)
-        decode(RxBuf.data() + i * TUstavka::kSize, points[i]);
+    decode(RxBuf.data(), points);
     return true;
 }
 
@@ -204,9 +130,8 @@ bool Link::ZL_Ustavka_Wr(const TDaySchedule& points, uint8_t channel, uint8_t da
 {
     TxBuf[0] = channel;
     TxBuf[1] = day;
-    for (size_t i = 0; i < kUstavkaPerDay; ++i)
-        encode(points[i], TxBuf.data() + 2 + i * TUstavka::kSize);
-    return writeRequest(18, 2 + kUstavkaPerDay * TUstavka::kSize, kReplyTimeoutMs);
+    encode(points, TxBuf.data() + 2);
+    return writeRequest(Cmd::UstavkaWr, 2 + kUstavkaPerDay * TUstavka::kSize, kReplyTimeoutMs);
 }
 
 namespace {
@@ -226,7 +151,7 @@ bool Link::ZL_Rd_Graf(TRetGraf& graf, uint8_t channel)
         TxBuf[0] = channel;
         TxBuf[1] = piece.first;
         TxBuf[2] = piece.count;
-        if (!readRequest(19, 3, piece.count * 2u))
+        if (!readRequest(Cmd::GrafRd, 3, piece.count * 2u))
             return false;
         for (size_t k = 0; k < piece.count; ++k)
             graf.Points[piece.first + k] = getI16(RxBuf.data() + 2 * k);
@@ -243,7 +168,7 @@ bool Link::ZL_Wr_Graf(const TRetGraf& graf, uint8_t channel)
         for (size_t k = 0; k < piece.count; ++k)
             putI16(TxBuf.data() + 3 + 2 * k, graf.Points[piece.first + k]);
         const int32_t timeout = piece.first == 0 ? kReplyTimeoutMs : kGraphSecondTimeoutMs;
-        if (!writeRequest(20, static_cast<uint8_t>(3 + 2 * piece.count), timeout))
+        if (!writeRequest(Cmd::GrafWr, static_cast<uint8_t>(3 + 2 * piece.count), timeout))
             return false;
     }
     return true;
@@ -256,14 +181,14 @@ bool Link::ZL_Password_Wr(uint16_t password)
     // than whatever an earlier request left in the buffer.
     TxBuf[2] = 0;
     TxBuf[3] = 0;
-    return writeRequest(22, 4, kReplyTimeoutMs);
+    return writeRequest(Cmd::PasswordWr, 4, kReplyTimeoutMs);
 }
 
 bool Link::ZL_TS_Rd(TSensors& sensors)
 {
     for (size_t i = 0; i < kSensorCount; ++i) {
         TxBuf[0] = static_cast<uint8_t>(i);
-        if (!readRequest(23, 1, TTsRec::kSize))
+        if (!readRequest(Cmd::TsRd, 1, TTsRec::kSize))
             return false;
         decode(RxBuf.data(), sensors[i]);
     }
@@ -276,7 +201,7 @@ bool Link::ZL_TS_Wr(const TSensors& sensors)
         TxBuf[0] = static_cast<uint8_t>(i);
         putI16(TxBuf.data() + 1, sensors[i].Kb);
         putI16(TxBuf.data() + 3, sensors[i].Kc);
-        if (!writeRequest(24, 5, kReplyTimeoutMs))
+        if (!writeRequest(Cmd::TsWr, 5, kReplyTimeoutMs))
             return false;
     }
     return true;
@@ -285,7 +210,7 @@ bool Link::ZL_TS_Wr(const TSensors& sensors)
 bool Link::ZL_Channel_Rd_Kf(TChannelKf& kf, uint8_t channel)
 {
     TxBuf[0] = channel;
-    if (!readRequest(25, 1, TChannelKf::kSize))
+    if (!readRequest(Cmd::ChannelRdKf, 1, TChannelKf::kSize))
         return false;
     decode(RxBuf.data(), kf);
     return true;
@@ -295,17 +220,17 @@ bool Link::ZL_Channel_Wr_Kf(const TChannelKf& kf, uint8_t channel)
 {
     TxBuf[0] = channel;
     encode(kf, TxBuf.data() + 1);
-    return writeRequest(26, 1 + TChannelKf::kSize, kReplyTimeoutMs);
+    return writeRequest(Cmd::ChannelWrKf, 1 + TChannelKf::kSize, kReplyTimeoutMs);
 }
 
 bool Link::ZL_Rele_Control(uint8_t channel, uint8_t manual, uint8_t& rele)
 {
-    return control(27, channel, manual, rele);
+    return control(Cmd::ReleControl, channel, manual, rele);
 }
 
 bool Link::ZL_Ch_Control(uint8_t channel, uint8_t manual, uint8_t& action)
 {
-    return control(28, channel, manual, action);
+    return control(Cmd::ChControl, channel, manual, action);
 }
 
 bool Link::ZL_Arc_Erase(uint8_t channel)
@@ -313,7 +238,7 @@ bool Link::ZL_Arc_Erase(uint8_t channel)
     if (ActivePort == 0)
         return false;
     TxBuf[0] = channel;
-    if (!send(29, 1))
+    if (!send(Cmd::ArcErase, 1))
         return false;
     // The controller erases its archive before it answers.
     if (sleepMs)

@@ -1,13 +1,13 @@
 #pragma once
-// The link of the configuration tool: which port is in use, the network
-// address, the shared frame cells, and one operation per controller command.
-// All on the program's one thread; one request ends before the next begins.
-#include <array>
+// The link of the configuration tool: the exchange core with 128-byte
+// buffers and one operation per controller command. All on the program's
+// one thread; one request ends before the next begins.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "linkcore.h"
 #include "records.h"
 
 namespace zl {
@@ -17,30 +17,13 @@ constexpr int32_t kReplyTimeoutMs = 1900;
 constexpr int32_t kGraphSecondTimeoutMs = 800;
 constexpr int32_t kEraseDelayMs = 10000;
 
-// "COM" + decimal number, as the frame library expects.
-std::string portName(int32_t port);
-
-class Link {
+class Link : public LinkCore {
 public:
-    // Link state, under the names the rest of the tool uses.
-    uint8_t DevAddr = 1;
-    int32_t ComSpeed = 115200;
-    int32_t ActivePort = 0;
-    uint8_t TxCmd = 0;
-    uint8_t TxLen = 0;
-    std::array<uint8_t, kLinkBufSize> TxBuf{};
-    std::array<uint8_t, kLinkBufSize> RxBuf{};
-
     // The archive erase sleeps here between send and reply; tests shorten it.
     std::function<void(int32_t ms)> sleepMs;
     int32_t eraseDelayMs = kEraseDelayMs;
 
     Link();
-
-    // Port handling. A port number outside 1..255 fails without touching
-    // the file system.
-    uint8_t PortAccessible(int32_t port);
-    bool PortOpen(int32_t port, int32_t speed);
 
     // Identification. Texts are the controller's CP1251 bytes, ending at the
     // first zero byte or at the reply's length. On failure the out argument
@@ -72,15 +55,10 @@ public:
     bool ZL_Arc_Erase(uint8_t channel);
 
 private:
-    // One request on the shared cells: TxFrame, then RxFrame into RxBuf.
-    bool send(uint8_t cmd, uint8_t len);
-    bool receive(int32_t timeoutMs);
-    bool exchange(uint8_t cmd, uint8_t len, int32_t timeoutMs);
-    bool readRequest(uint8_t cmd, uint8_t len, size_t need);
-    bool writeRequest(uint8_t cmd, uint8_t len, int32_t timeoutMs);
+    bool readRequest(Cmd cmd, uint8_t len, size_t need);
+    bool writeRequest(Cmd cmd, uint8_t len, int32_t timeoutMs);
     bool writeAccepted() const;
-    bool readText(uint8_t cmd, std::string& text);
-    bool control(uint8_t cmd, uint8_t channel, uint8_t manual, uint8_t& inout);
+    bool control(Cmd cmd, uint8_t channel, uint8_t manual, uint8_t& inout);
 };
 
 }  // namespace zl

@@ -1,18 +1,35 @@
 #pragma once
-// Controller records: fixed little-endian byte layouts. Each record has an
-// explicit encode/decode over bytes; several int16 fields sit at odd offsets,
-// so nothing here is a cast of a packed struct.
+// Controller records: fixed little-endian byte layouts. Each struct is
+// followed by its field table (member, byte offset), from which encode and
+// decode are made; several int16 fields sit at odd offsets, so nothing here
+// is a cast of a packed struct.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
+#include <type_traits>
+
+#include "layout.h"
 
 namespace zl {
+
+// A tenths value of -3000 marks a missing measurement (a sensor fault).
+constexpr int32_t kMissing = -3000;
 
 struct TClock {  // 7 bytes; BCD except WeekDay (1 = Monday)
     static constexpr size_t kSize = 7;
     uint8_t Sec = 0, Min = 0, Hour = 0, WeekDay = 0, Day = 0, Month = 0, Year = 0;
     bool operator==(const TClock&) const = default;
 };
+
+constexpr auto fieldsOf(std::type_identity<TClock>)
+{
+    using R = TClock;
+    using layout::field;
+    return std::tuple{field(&R::Sec, 0),     field(&R::Min, 1), field(&R::Hour, 2),
+                      field(&R::WeekDay, 3), field(&R::Day, 4), field(&R::Month, 5),
+                      field(&R::Year, 6)};
+}
 
 struct TChannelState {  // 28 bytes
     static constexpr size_t kSize = 28;
@@ -27,6 +44,18 @@ struct TChannelState {  // 28 bytes
     bool operator==(const TChannelState&) const = default;
 };
 
+constexpr auto fieldsOf(std::type_identity<TChannelState>)
+{
+    using R = TChannelState;
+    using layout::field;
+    return std::tuple{field(&R::TDir, 0),       field(&R::TRet, 2),      field(&R::Tp1, 4),
+                      field(&R::Tp2, 6),        field(&R::Tp, 8),        field(&R::TOut, 10),
+                      field(&R::TGraf, 12),     field(&R::TSet, 14),     field(&R::TReq, 16),
+                      field(&R::TVozd, 18),     field(&R::Delta, 20),    field(&R::Mode, 22),
+                      field(&R::ValveBits, 23), field(&R::Reserved, 24), field(&R::AlarmBits, 25),
+                      field(&R::Valve, 26),     field(&R::Rele, 27)};
+}
+
 struct TChannelKf {  // 37 bytes
     static constexpr size_t kSize = 37;
     uint8_t Mode = 0;
@@ -38,12 +67,33 @@ struct TChannelKf {  // 37 bytes
     bool operator==(const TChannelKf&) const = default;
 };
 
+constexpr auto fieldsOf(std::type_identity<TChannelKf>)
+{
+    using R = TChannelKf;
+    using layout::field;
+    return std::tuple{field(&R::Mode, 0),       field(&R::RegType, 1),    field(&R::Kp, 2),
+                      field(&R::Ki, 4),         field(&R::Kd, 6),         field(&R::DeadTime, 8),
+                      field(&R::ArcPeriod, 10), field(&R::ArcRewrite, 12), field(&R::CycleTime, 14),
+                      field(&R::ConstTime, 16), field(&R::DeadZone, 18),  field(&R::K1, 20),
+                      field(&R::K2, 22),        field(&R::Kc, 24),        field(&R::Point1, 26),
+                      field(&R::Point2, 28),    field(&R::TRetMax, 30),   field(&R::TDirMin, 32),
+                      field(&R::TDirMax, 34),   field(&R::Out, 36)};
+}
+
 struct TReleKf {  // 11 bytes
     static constexpr size_t kSize = 11;
     uint8_t Mode = 0;
     int16_t TOutside = 0, TDirect = 0, TReturn = 0, TDReturn = 0, TimeMin = 0;
     bool operator==(const TReleKf&) const = default;
 };
+
+constexpr auto fieldsOf(std::type_identity<TReleKf>)
+{
+    using R = TReleKf;
+    using layout::field;
+    return std::tuple{field(&R::Mode, 0),    field(&R::TOutside, 1), field(&R::TDirect, 3),
+                      field(&R::TReturn, 5), field(&R::TDReturn, 7), field(&R::TimeMin, 9)};
+}
 
 struct TUstavka {  // 5 bytes; a day is six in a row
     static constexpr size_t kSize = 5;
@@ -54,12 +104,26 @@ struct TUstavka {  // 5 bytes; a day is six in a row
     bool operator==(const TUstavka&) const = default;
 };
 
+constexpr auto fieldsOf(std::type_identity<TUstavka>)
+{
+    using R = TUstavka;
+    using layout::field;
+    return std::tuple{field(&R::Hour, 0), field(&R::Min, 1), field(&R::Temp, 2),
+                      field(&R::Rele, 4)};
+}
+
 struct THoliday {  // 2 bytes, plain numbers; the table is sixteen in a row
     static constexpr size_t kSize = 2;
     int8_t Day = 0;
     int8_t Month = 0;
     bool operator==(const THoliday&) const = default;
 };
+
+constexpr auto fieldsOf(std::type_identity<THoliday>)
+{
+    using layout::field;
+    return std::tuple{field(&THoliday::Day, 0), field(&THoliday::Month, 1)};
+}
 
 struct TTsRec {  // 7 bytes; nine sensors, indexes 0..8
     static constexpr size_t kSize = 7;
@@ -69,6 +133,14 @@ struct TTsRec {  // 7 bytes; nine sensors, indexes 0..8
     uint8_t Errors = 0;
     bool operator==(const TTsRec&) const = default;
 };
+
+constexpr auto fieldsOf(std::type_identity<TTsRec>)
+{
+    using R = TTsRec;
+    using layout::field;
+    return std::tuple{field(&R::Value, 0), field(&R::Kb, 2), field(&R::Kc, 4),
+                      field(&R::Errors, 6)};
+}
 
 struct TRetGraf {  // 102 bytes; point k belongs to outside temperature k - 35 C
     static constexpr size_t kPoints = 51;
@@ -80,6 +152,11 @@ struct TRetGraf {  // 102 bytes; point k belongs to outside temperature k - 35 C
     bool operator==(const TRetGraf&) const = default;
 };
 
+constexpr auto fieldsOf(std::type_identity<TRetGraf>)
+{
+    return std::tuple{layout::field(&TRetGraf::Points, 0)};
+}
+
 constexpr size_t kUstavkaPerDay = 6;
 constexpr size_t kHolidayCount = 16;
 constexpr size_t kSensorCount = 9;
@@ -87,23 +164,7 @@ using TDaySchedule = std::array<TUstavka, kUstavkaPerDay>;
 using THolidays = std::array<THoliday, kHolidayCount>;
 using TSensors = std::array<TTsRec, kSensorCount>;
 
-// encode writes exactly T::kSize bytes at p; decode reads exactly T::kSize.
-void encode(const TClock& r, uint8_t* p);
-void decode(const uint8_t* p, TClock& r);
-void encode(const TChannelState& r, uint8_t* p);
-void decode(const uint8_t* p, TChannelState& r);
-void encode(const TChannelKf& r, uint8_t* p);
-void decode(const uint8_t* p, TChannelKf& r);
-void encode(const TReleKf& r, uint8_t* p);
-void decode(const uint8_t* p, TReleKf& r);
-void encode(const TUstavka& r, uint8_t* p);
-void decode(const uint8_t* p, TUstavka& r);
-void encode(const THoliday& r, uint8_t* p);
-void decode(const uint8_t* p, THoliday& r);
-void encode(const TTsRec& r, uint8_t* p);
-void decode(const uint8_t* p, TTsRec& r);
-void encode(const TRetGraf& r, uint8_t* p);
-void decode(const uint8_t* p, TRetGraf& r);
+// encode/decode of every record (and of records in a row): layout.h.
 
 // Little-endian helpers shared by the records, the requests and the simulator.
 inline int16_t getI16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }

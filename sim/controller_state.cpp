@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "commands.h"
 #include "cp1251.h"
 
 namespace zlsim {
@@ -11,8 +12,6 @@ namespace zlsim {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-constexpr int16_t kMissing = -3000;
 
 int fromBcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
 uint8_t toBcd(int v) { return static_cast<uint8_t>(((v / 10) % 10) << 4 | (v % 10)); }
@@ -211,7 +210,7 @@ ControllerState::ControllerState(int channels_, uint16_t serial_, std::string id
     // Spare inputs of a one-channel controller read a plausible room value.
     for (size_t i = 0; i < zl::kSensorCount; ++i)
         sensors[i].Value = 215;
-    sensors[8].Value = kMissing;
+    sensors[8].Value = zl::kMissing;
     sensors[8].Errors = 17;
     refreshSensors();
 }
@@ -233,30 +232,30 @@ std::optional<std::vector<uint8_t>> ControllerState::handle(uint8_t cmd,
     const uint8_t* p = data.data();
     auto chOk = [&](size_t len) { return n == len && p[0] < channels; };
 
-    switch (cmd) {
-    case 3:
+    switch (static_cast<zl::Cmd>(cmd)) {
+    case zl::Cmd::InfoRd:
         if (n != 0)
             return std::nullopt;
         return text(identity);
-    case 7:
+    case zl::Cmd::SerialRd:
         if (n != 0)
             return std::nullopt;
         return Bytes{static_cast<uint8_t>(serial & 0xFF), static_cast<uint8_t>(serial >> 8)};
-    case 9:
+    case zl::Cmd::CommentRd:
         if (n != 0)
             return std::nullopt;
         return text(installation);
 
-    case 6:
+    case zl::Cmd::StateRd:
         if (!chOk(1))
             return std::nullopt;
         return encoded(ch[p[0]].state);
 
-    case 11:
+    case zl::Cmd::ClockRd:
         if (n != 0)
             return std::nullopt;
         return encoded(clock);
-    case 12: {
+    case zl::Cmd::ClockWr: {
         if (n != zl::TClock::kSize)
             return kRejected;
         zl::TClock c;
@@ -268,11 +267,11 @@ std::optional<std::vector<uint8_t>> ControllerState::handle(uint8_t cmd,
         return kOk;
     }
 
-    case 13:
+    case zl::Cmd::ReleRdKf:
         if (!chOk(1))
             return std::nullopt;
         return encoded(ch[p[0]].rele);
-    case 14:
+    case zl::Cmd::ReleWrKf:
         if (!chOk(1 + zl::TReleKf::kSize))
             return kRejected;
         zl::decode(p + 1, ch[p[0]].rele);
@@ -280,40 +279,34 @@ std::optional<std::vector<uint8_t>> ControllerState::handle(uint8_t cmd,
             ch[p[0]].state.Rele = static_cast<int8_t>(autoRele(p[0]));
         return kOk;
 
-    case 15: {
+    case zl::Cmd::HolidaysRd: {
         if (n != 0)
             return std::nullopt;
         Bytes out(zl::kHolidayCount * zl::THoliday::kSize);
-        for (size_t i = 0; i < zl::kHolidayCount; ++i)
-            zl::encode(holidays[i], out.data() + i * zl::THoliday::kSize);
+        zl::encode(holidays, out.data());
         return out;
     }
-    case 16:
+    case zl::Cmd::HolidaysWr:
         if (n != zl::kHolidayCount * zl::THoliday::kSize)
             return kRejected;
-        for (size_t i = 0; i < zl::kHolidayCount; ++i)
-            zl::decode(p + i * zl::THoliday::kSize, holidays[i]);
+        zl::decode(p, holidays);
         return kOk;
 
-    case 17: {
+    case zl::Cmd::UstavkaRd: {
         if (!chOk(2) || p[1] >= kDays)
             return std::nullopt;
         Bytes out(zl::kUstavkaPerDay * zl::TUstavka::kSize);
-        const auto& day = ch[p[0]].week[p[1]];
-        for (size_t i = 0; i < zl::kUstavkaPerDay; ++i)
-            zl::encode(day[i], out.data() + i * zl::TUstavka::kSize);
+        zl::encode(ch[p[0]].week[p[1]], out.data());
         return out;
     }
-    case 18: {
+    case zl::Cmd::UstavkaWr: {
         if (!chOk(2 + zl::kUstavkaPerDay * zl::TUstavka::kSize) || p[1] >= kDays)
             return kRejected;
-        auto& day = ch[p[0]].week[p[1]];
-        for (size_t i = 0; i < zl::kUstavkaPerDay; ++i)
-            zl::decode(p + 2 + i * zl::TUstavka::kSize, day[i]);
+        zl::decode(p + 2, ch[p[0]].week[p[1]]);
         return kOk;
     }
 
-    case 19: {
+    case zl::Cmd::GrafRd: {
         if (!chOk(3))
             return std::nullopt;
         const size_t first = p[1], count = p[2];
@@ -324,7 +317,7 @@ std::optional<std::vector<uint8_t>> ControllerState::handle(uint8_t cmd,
             zl::putI16(out.data() + 2 * i, ch[p[0]].graf.Points[first + i]);
         return out;
     }
-    case 20: {
+    case zl::Cmd::GrafWr: {
         if (n < 3 || p[0] >= channels)
             return kRejected;
         const size_t first = p[1], count = p[2];
@@ -335,7 +328,7 @@ std::optional<std::vector<uint8_t>> ControllerState::handle(uint8_t cmd,
         return kOk;
     }
 
-    case 22: {
+    case zl::Cmd::PasswordWr: {
         // Bytes 2-3 are filler; only the first two carry the password.
         if (n != 4)
             return kRejected;
@@ -346,22 +339,22 @@ std::optional<std::vector<uint8_t>> ControllerState::handle(uint8_t cmd,
         return kOk;
     }
 
-    case 23:
+    case zl::Cmd::TsRd:
         if (n != 1 || p[0] >= zl::kSensorCount)
             return std::nullopt;
         return encoded(sensors[p[0]]);
-    case 24:
+    case zl::Cmd::TsWr:
         if (n != 5 || p[0] >= zl::kSensorCount)
             return kRejected;
         sensors[p[0]].Kb = zl::getI16(p + 1);
         sensors[p[0]].Kc = zl::getI16(p + 3);
         return kOk;
 
-    case 25:
+    case zl::Cmd::ChannelRdKf:
         if (!chOk(1))
             return std::nullopt;
         return encoded(ch[p[0]].kf);
-    case 26: {
+    case zl::Cmd::ChannelWrKf: {
         if (!chOk(1 + zl::TChannelKf::kSize))
             return kRejected;
         ChannelModel& m = ch[p[0]];
@@ -370,7 +363,7 @@ std::optional<std::vector<uint8_t>> ControllerState::handle(uint8_t cmd,
         return kOk;
     }
 
-    case 27: {  // relay by hand
+    case zl::Cmd::ReleControl: {  // relay by hand
         if (!chOk(3))
             return std::nullopt;
         ChannelModel& m = ch[p[0]];
@@ -378,7 +371,7 @@ std::optional<std::vector<uint8_t>> ControllerState::handle(uint8_t cmd,
         m.state.Rele = static_cast<int8_t>(m.manualRele ? (p[2] != 0) : autoRele(p[0]));
         return Bytes{static_cast<uint8_t>(m.state.Rele)};
     }
-    case 28: {  // valve by hand
+    case zl::Cmd::ChControl: {  // valve by hand
         if (!chOk(3) || p[2] > 2)
             return std::nullopt;
         ChannelModel& m = ch[p[0]];
@@ -392,7 +385,7 @@ std::optional<std::vector<uint8_t>> ControllerState::handle(uint8_t cmd,
         return Bytes{action};
     }
 
-    case 29:
+    case zl::Cmd::ArcErase:
         if (!chOk(1))
             return kRejected;
         ++ch[p[0]].archiveErases;

@@ -50,8 +50,9 @@ public:
     // Advances the clock and the live values by `ms` of controller time.
     void tick(int64_t ms);
 
-    // Answers one request; nullopt means the controller stays silent (an
-    // unknown command). A rejected write answers one non-zero byte.
+    // Answers one request (cmd is the frame's command byte, a zl::Cmd code);
+    // nullopt means the controller stays silent (an unknown command). A
+    // rejected write answers one non-zero byte.
     std::optional<std::vector<uint8_t>> handle(uint8_t cmd, const std::vector<uint8_t>& data);
 
 private:

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "baud.h"
 #include "simulator.h"
 
 namespace {
@@ -39,12 +40,12 @@ bool parseNumber(const std::string& s, long long lo, long long hi, long long& ou
     return true;
 }
 
-bool standardSpeed(long long baud)
+std::string supportedSpeeds()
 {
-    for (long long s : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600})
-        if (baud == s)
-            return true;
-    return false;
+    std::string out;
+    for (const auto& r : zlframe::kBaudRates)
+        out += (out.empty() ? "" : " ") + std::to_string(r.baud);
+    return out;
 }
 
 int usageError(const std::string& text)
@@ -104,8 +105,9 @@ int main(int argc, char** argv)
                 opts.identity = value;
             else if (arg == "--speed") {
                 opts.speed = static_cast<int32_t>(number(1, 4000000));
-                if (!standardSpeed(opts.speed))
-                    throw std::string("unsupported speed " + value);
+                if (!zlframe::isSupportedBaud(opts.speed))
+                    throw std::string("unsupported speed " + value + " (supported: " +
+                                      supportedSpeeds() + ")");
             }
             else if (arg == "--seed")
                 opts.seed = static_cast<uint32_t>(number(0, 4294967295LL));

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "baud.h"
 #include "cp1251.h"
 
 namespace zlsim {
@@ -23,23 +24,8 @@ using Clock = std::chrono::steady_clock;
 // line is quiet.
 constexpr int kPollMs = 50;
 
-speed_t speedCode(int32_t baud)
-{
-    switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 921600: return B921600;
-    default: return B0;
-    }
-}
+// What the bad-CRC fault flips in a reply's checksum.
+constexpr uint16_t kSpoiltCrc = 0x0100;
 
 void setError(std::string* error, const std::string& text)
 {
@@ -51,33 +37,6 @@ bool anyFault(const Faults& f)
 {
     return f.silent || f.delayMs > 0 || f.badCrc || f.noiseBytes > 0 || f.foreignAddress ||
            f.lengthDelta != 0;
-}
-
-void putEscaped(std::vector<uint8_t>& out, uint8_t b)
-{
-    if (b == zlframe::kFlag || b == zlframe::kEscape) {
-        out.push_back(zlframe::kEscape);
-        out.push_back(static_cast<uint8_t>(b ^ zlframe::kEscapeXor));
-    } else {
-        out.push_back(b);
-    }
-}
-
-// Like encodeFrame, with the option of a spoilt checksum.
-std::vector<uint8_t> wireFrame(const zlframe::Frame& f, bool badCrc)
-{
-    std::vector<uint8_t> body{f.addr, f.control, f.cmd, static_cast<uint8_t>(f.data.size())};
-    body.insert(body.end(), f.data.begin(), f.data.end());
-    uint16_t crc = zlframe::crc16(body.data(), body.size());
-    if (badCrc)
-        crc ^= 0x0100;
-    body.push_back(static_cast<uint8_t>(crc & 0xFF));
-    body.push_back(static_cast<uint8_t>(crc >> 8));
-    std::vector<uint8_t> out{zlframe::kFlag};
-    for (uint8_t b : body)
-        putEscaped(out, b);
-    out.push_back(zlframe::kFlag);
-    return out;
 }
 
 }  // namespace
@@ -130,7 +89,7 @@ bool Simulator::start(std::string* error)
     Impl& d = *impl_;
     if (d.worker.joinable())
         return true;
-    if (speedCode(opts_.speed) == B0) {
+    if (!zlframe::isSupportedBaud(opts_.speed)) {
         setError(error, "unsupported speed " + std::to_string(opts_.speed));
         return false;
     }
@@ -275,7 +234,7 @@ bool Simulator::Impl::waitWake(int ms)
 
 void Simulator::Impl::run(const SimOptions& opts)
 {
-    const speed_t want = speedCode(opts.speed);
+    const speed_t want = *zlframe::baudCode(opts.speed);
     zlframe::FrameParser parser;
     auto last = Clock::now();
     uint8_t buf[512];
@@ -370,7 +329,7 @@ void Simulator::Impl::answer(const SimOptions& opts, const zlframe::Frame& req)
         while (b == zlframe::kFlag || b == zlframe::kEscape);
         bytes.push_back(b);
     }
-    const auto frame = wireFrame(reply, f.badCrc);
+    const auto frame = zlframe::encodeFrame(reply, f.badCrc ? kSpoiltCrc : 0);
     bytes.insert(bytes.end(), frame.begin(), frame.end());
     send(opts, bytes);
 }

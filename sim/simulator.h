@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands.h"
 #include "controller_state.h"
 #include "frame_codec.h"
 
@@ -73,6 +74,7 @@ public:
     // Requests seen, in order, addressed to anyone.
     std::vector<LoggedRequest> requests() const;
     size_t requestCount(uint8_t cmd) const;
+    size_t requestCount(zl::Cmd cmd) const { return requestCount(zl::code(cmd)); }
     void clearRequests();
 
     const SimOptions& options() const { return opts_; }

@@ -24,6 +24,7 @@
 #include "pages/parampage.h"
 #include "stringgrid.h"
 #include <QTimer>
+#include "ports_folder.h"
 #include "simulator.h"
 #include "zlframe.h"
 
@@ -31,36 +32,15 @@ using tarmis::TMainForm;
 
 class TarmisTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        portsDir = tmp.path().toStdString() + "/ports";
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(portsDir)));
-        ::setenv("ZL_PORTS_DIR", portsDir.c_str(), 1);
-        iniPath = tmp.path().toStdString() + "/tarmis.INI";
-    }
+    void SetUp() override { iniPath = ports.file("tarmis.INI"); }
 
-    void TearDown() override
-    {
-        form.reset();
-        CloseCOM();
-        sims.clear();
-    }
+    void TearDown() override { form.reset(); }
 
     // A simulated controller on COM<com>; `tweak` adjusts its options
     // (another identity makes it another device).
     zlsim::Simulator& addSim(int com, const std::function<void(zlsim::SimOptions&)>& tweak = {})
     {
-        zlsim::SimOptions o;
-        o.portsDir = portsDir;
-        o.comNumber = com;
-        if (tweak)
-            tweak(o);
-        auto sim = std::make_unique<zlsim::Simulator>(o);
-        std::string err;
-        EXPECT_TRUE(sim->start(&err)) << err;
-        sims.push_back(std::move(sim));
-        return *sims.back();
+        return ports.addSim(com, tweak);
     }
 
     TMainForm& makeForm()
@@ -87,11 +67,9 @@ protected:
     }
     bool iniExists() const { return QFileInfo::exists(QString::fromStdString(iniPath)); }
 
-    QTemporaryDir tmp;
-    std::string portsDir;
+    zltest::PortsFolder ports;  // outlives the form, which holds a port
     std::string iniPath;
     zl::ScriptedDialogs dialogs;
     zl::Link link;
-    std::vector<std::unique_ptr<zlsim::Simulator>> sims;
     std::unique_ptr<TMainForm> form;
 };

@@ -58,7 +58,7 @@ TEST_F(TarmisTest, FirstStartSearchesFromCom1AndCreatesTheIniAtClose)
     // Each other device was asked once who it is, at address 1 and at the
     // simulators' 115200 baud (at another speed they would have seen nothing).
     for (int i = 0; i < 6; ++i) {
-        const auto reqs = sims[size_t(i)]->requests();
+        const auto reqs = ports.sim(i + 1).requests();
         ASSERT_EQ(reqs.size(), 1u) << "COM" << i + 1;
         EXPECT_EQ(reqs[0].addr, 1);
         EXPECT_EQ(reqs[0].cmd, 3);
@@ -182,7 +182,7 @@ TEST_F(TarmisTest, NotFoundMessageNamesAPortHeldByAnotherProgram)
 {
     // Another program holds the line the controller is on.
     addSim(2);
-    const int other = ::open((portsDir + "/COM2").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int other = ::open(ports.portPath(2).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
     writeIni("[General]\nCOM port=2\n");
@@ -195,6 +195,26 @@ TEST_F(TarmisTest, NotFoundMessageNamesAPortHeldByAnotherProgram)
     ASSERT_EQ(dialogs.records().size(), 1u);
     EXPECT_EQ(dialogs.records()[0].text,
               "Регулятор не обнаружен!\n\nCOM2: Порт занят другой программой");
+}
+
+// A speed no port can take is named in the not-found box, instead of a
+// search that sends nothing and says nothing.
+TEST_F(TarmisTest, SpeedThePortCannotTakeIsNamedInTheNotFoundBox)
+{
+    addSim(1);
+    for (const char* speed : {"12345", "-115200"}) {
+        SCOPED_TRACE(speed);
+        dialogs.clear();
+        writeIni(std::string("[General]\nCOM speed=") + speed + "\n");
+        TMainForm& f = makeForm();
+        EXPECT_EQ(link.ActivePort, 0);
+        f.FormShow();
+        ASSERT_EQ(dialogs.records().size(), 1u);
+        const QString text = dialogs.records()[0].text;
+        EXPECT_TRUE(text.startsWith("Регулятор не обнаружен!")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString("Скорость обмена %1").arg(speed))) << text.toStdString();
+        form.reset();
+    }
 }
 
 TEST_F(TarmisTest, SpeedComesFromTheIniFile)
@@ -267,7 +287,7 @@ TEST_F(TarmisTest, StatisticsIntervalSetsTimer2)
 
 TEST_F(TarmisTest, SettingsThatCannotBeSavedAreReported)
 {
-    iniPath = tmp.path().toStdString() + "/gone/tarmis.INI";
+    iniPath = ports.file("gone/tarmis.INI");
     TMainForm& f = makeForm();
     f.close();
     ASSERT_EQ(dialogs.records().size(), 1u);

@@ -1,23 +1,20 @@
 #pragma once
 // One page of tarmis on its own: a host widget with the live table, a link
 // to a simulated controller, scripted boxes. No main window.
-#include <QDir>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "dialogs.h"
 #include "guard.h"
 #include "link.h"
 #include "livetable.h"
 #include "page.h"
+#include "ports_folder.h"
 #include "simulator.h"
 #include "toolstate.h"
 
@@ -36,32 +33,16 @@ protected:
         dialogs.setTimerHook([this] { return std::make_pair(live->Timer1->isActive(), live->Timer1->interval()); });
     }
 
-    ~PageTest() override
-    {
-        link.PortOpen(0, 0);
-        sims.clear();
-    }
+    ~PageTest() override { link.ClosePort(); }
 
     // A simulated controller on COM<com>, with the link's port open on it
     // and the tool state a found controller leaves.
     zlsim::Simulator& connectSim(int com = 1, const std::function<void(zlsim::SimOptions&)>& tweak = {})
     {
-        if (portsDir.empty()) {
-            portsDir = tmp.path().toStdString() + "/ports";
-            QDir().mkpath(QString::fromStdString(portsDir));
-            ::setenv("ZL_PORTS_DIR", portsDir.c_str(), 1);
-        }
-        zlsim::SimOptions o;
-        o.portsDir = portsDir;
-        o.comNumber = com;
-        if (tweak)
-            tweak(o);
-        sims.push_back(std::make_unique<zlsim::Simulator>(o));
-        std::string err;
-        EXPECT_TRUE(sims.back()->start(&err)) << err;
+        zlsim::Simulator& sim = ports.addSim(com, tweak);
         EXPECT_TRUE(link.PortOpen(com, link.ComSpeed));
-        state.ChannelCount = int8_t(o.channels);
-        return *sims.back();
+        state.ChannelCount = int8_t(sim.options().channels);
+        return sim;
     }
 
     // Makes `page` a child of the host and shows it, as a tab would.
@@ -74,9 +55,7 @@ protected:
         return *page;
     }
 
-    QTemporaryDir tmp;
-    std::string portsDir;
-    std::vector<std::unique_ptr<zlsim::Simulator>> sims;
+    zltest::PortsFolder ports;
     zl::ScriptedDialogs dialogs;
     zl::Guard guard;
     zl::Link link;

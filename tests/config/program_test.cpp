@@ -1,16 +1,15 @@
 // The tarmis program itself, started as users start it: it finds the
 // simulated controller, polls it, and a termination signal closes it the
 // ordinary way, so the INI file beside the program is written.
-#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 
+#include "ports_folder.h"
 #include "simulator.h"
 
 namespace {
@@ -45,20 +44,17 @@ bool catches(qint64 pid, int sig)
 // signal then closes box and window the ordinary way and the INI is written.
 TEST(TarmisProgram, TerminationDuringTheNotFoundBoxSavesSettings)
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString ports = tmp.path() + "/ports";
-    ASSERT_TRUE(QDir().mkpath(ports));
-    const QString exe = tmp.path() + "/tarmis";
+    zltest::PortsFolder ports;
+    const QString exe = QString::fromStdString(ports.file("tarmis"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(TARMIS_PATH), exe));
-    QFile seed(tmp.path() + "/tarmis.INI");
+    QFile seed(QString::fromStdString(ports.file("tarmis.INI")));
     ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
     seed.write("[General]\nCOM port=3\nDevice address=7\n");
     seed.close();
 
     QProcess p;
     auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZL_PORTS_DIR", ports);
+    env.insert("ZL_PORTS_DIR", QString::fromStdString(ports.path()));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -70,7 +66,7 @@ TEST(TarmisProgram, TerminationDuringTheNotFoundBoxSavesSettings)
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
-    QFile ini(tmp.path() + "/tarmis.INI");
+    QFile ini(QString::fromStdString(ports.file("tarmis.INI")));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QByteArray text = ini.readAll();
     EXPECT_TRUE(text.contains("Left=397")) << text.toStdString();
@@ -80,24 +76,15 @@ TEST(TarmisProgram, TerminationDuringTheNotFoundBoxSavesSettings)
 
 TEST(TarmisProgram, FindsTheControllerPollsItAndSavesSettingsOnSigterm)
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString ports = tmp.path() + "/ports";
-    ASSERT_TRUE(QDir().mkpath(ports));
+    zltest::PortsFolder ports;
     // The INI file lives beside the program: run a copy in our own folder.
-    const QString exe = tmp.path() + "/tarmis";
+    const QString exe = QString::fromStdString(ports.file("tarmis"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(TARMIS_PATH), exe));
-
-    zlsim::SimOptions o;
-    o.portsDir = ports.toStdString();
-    o.comNumber = 4;
-    zlsim::Simulator sim(o);
-    std::string err;
-    ASSERT_TRUE(sim.start(&err)) << err;
+    zlsim::Simulator& sim = ports.addSim(4);
 
     QProcess p;
     auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZL_PORTS_DIR", ports);
+    env.insert("ZL_PORTS_DIR", QString::fromStdString(ports.path()));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -112,7 +99,7 @@ TEST(TarmisProgram, FindsTheControllerPollsItAndSavesSettingsOnSigterm)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
 
-    QFile ini(tmp.path() + "/tarmis.INI");
+    QFile ini(QString::fromStdString(ports.file("tarmis.INI")));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QByteArray text = ini.readAll();
     EXPECT_TRUE(text.contains("COM port=4")) << text.toStdString();

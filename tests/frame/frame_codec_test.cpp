@@ -92,6 +92,21 @@ TEST(FrameCodec, WireBytesOfAKnownExchange)
               (Bytes{0x7E, 0x01, 0x81, 0x07, 0x02, 0x7D, 0x5E, 0x04, 0xAE, 0x97, 0x7E}));
 }
 
+TEST(FrameCodec, SpoiltChecksumChangesOnlyTheChecksumAndFailsTheParser)
+{
+    const Frame f{1, 0x81, 7, {0x7E, 0x04}};
+    const Bytes good = encodeFrame(f);
+    const Bytes spoilt = encodeFrame(f, 0x0100);
+    // Reply of the worked example: CRC 0x97AE becomes 0x96AE.
+    EXPECT_EQ(spoilt, (Bytes{0x7E, 0x01, 0x81, 0x07, 0x02, 0x7D, 0x5E, 0x04, 0xAE, 0x96, 0x7E}));
+    EXPECT_EQ(encodeFrame(f, 0), good);
+    EXPECT_TRUE(parseAll(spoilt).empty());
+    // A spoilt checksum that needs escaping is still escaped.
+    const Bytes escaped = encodeFrame(f, 0xAE ^ kFlag);
+    expectNoBareFlagInside(escaped);
+    EXPECT_TRUE(parseAll(escaped).empty());
+}
+
 TEST(FrameCodec, TooLongDataIsNotEncodable)
 {
     EXPECT_TRUE(encodeFrame({1, 0, 1, Bytes(256, 0)}).empty());

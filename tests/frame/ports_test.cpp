@@ -1,11 +1,13 @@
 // Port names, discovery order, and opening, probing and closing ports.
 #include "pty_peer.h"
 
+#include <cstring>
 #include <fstream>
 
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include "baud.h"
 #include "port_names.h"
 
 using namespace zlframe;
@@ -38,10 +40,9 @@ TEST(PortNames, OnlyComWithANumberFrom1To255)
 
 TEST(PortNames, EnumerationOrder)
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const std::string dev = tmp.filePath("dev").toStdString();
-    const std::string sys = tmp.filePath("sys").toStdString();
+    zltest::TempDir tmp;
+    const std::string dev = tmp.file("dev");
+    const std::string sys = tmp.file("sys");
     ASSERT_EQ(::mkdir(dev.c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(sys.c_str(), 0700), 0);
     for (const char* n : {"ttyS2", "ttyUSB10", "ttyACM0", "ttyUSB1", "ttyS0", "ttyUSB0", "ttyS1",
@@ -72,12 +73,10 @@ TEST(PortNames, EnumerationOrder)
 
 TEST(PortNames, PortsDirectoryOverridesDiscovery)
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const std::string dir = tmp.path().toStdString();
+    zltest::PortsFolder folder;
+    const std::string dir = folder.path();
     for (const char* n : {"COM10", "COM2", "COM3", "COM03", "notes"})
         touch(dir + "/" + n);
-    ::setenv("ZL_PORTS_DIR", dir.c_str(), 1);
     EXPECT_EQ(resolvePort("COM3"), dir + "/COM3");
     EXPECT_EQ(resolvePort("COM7"), dir + "/COM7");  // missing: found out on open
     EXPECT_EQ(resolvePort("COM03"), std::nullopt);
@@ -86,7 +85,6 @@ TEST(PortNames, PortsDirectoryOverridesDiscovery)
     EXPECT_EQ(ports[0].number, 2);
     EXPECT_EQ(ports[1].number, 3);
     EXPECT_EQ(ports[2].number, 10);
-    ::unsetenv("ZL_PORTS_DIR");
 }
 
 class PortOpen : public PtyPortTest {
@@ -156,6 +154,24 @@ TEST_F(PortOpen, AccessAndOpenTellWhyAPortIsUnusable)
                         PortError::Busy, PortError::BadSpeed, PortError::Io})
         EXPECT_STRNE(portErrorText(e), "");
     EXPECT_STREQ(portErrorText(PortError::Busy), "Порт занят другой программой");
+}
+
+TEST_F(PortOpen, EverySpeedOfTheTableIsSetOnTheLine)
+{
+    for (const auto& r : kBaudRates) {
+        SCOPED_TRACE(r.baud);
+        ASSERT_EQ(OpenCOM("COM3", r.baud), 1);
+        termios tio{};
+        ASSERT_EQ(::tcgetattr(pty.slave, &tio), 0);
+        EXPECT_EQ(::cfgetospeed(&tio), r.code);
+        EXPECT_TRUE(isSupportedBaud(r.baud));
+    }
+    for (int32_t baud : {0, -9600, 12345, 76800, 1000000, 4000000}) {
+        SCOPED_TRACE(baud);
+        EXPECT_FALSE(isSupportedBaud(baud));
+        EXPECT_EQ(OpenCOM("COM3", baud), 0);
+        EXPECT_EQ(lastPortError(), PortError::BadSpeed);
+    }
 }
 
 TEST_F(PortOpen, NothingOpen)

@@ -1,6 +1,6 @@
 #pragma once
-// A pseudo-terminal published as $tmp/COMn, with the test playing the
-// controller on the master side at byte level.
+// A pseudo-terminal published as COMn in a ports folder of the test's own,
+// with the test playing the controller on the master side at byte level.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,14 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include <QTemporaryDir>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "frame_codec.h"
+#include "ports_folder.h"
 #include "zlframe.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -107,26 +106,23 @@ inline Bytes replyBytes(const zlframe::Frame& req, const Bytes& data, int seqDel
     return zlframe::encodeFrame(r);
 }
 
-// Temporary folder set as ZL_PORTS_DIR, holding COM3 -> the pty's slave.
+// A ports folder holding COM3 -> the pty's slave.
 class PtyPortTest : public ::testing::Test {
 protected:
-    QTemporaryDir tmp;
+    zltest::PortsFolder ports;
     Pty pty;
 
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
         ASSERT_TRUE(pty.open());
         ASSERT_EQ(::symlink(pty.slavePath.c_str(), path("COM3").c_str()), 0);
-        ::setenv("ZL_PORTS_DIR", tmp.path().toStdString().c_str(), 1);
     }
 
     void TearDown() override
     {
         CloseCOM();
         pty.closeAll();
-        ::unsetenv("ZL_PORTS_DIR");
     }
 
-    std::string path(const char* name) const { return tmp.filePath(name).toStdString(); }
+    std::string path(const char* name) const { return ports.path() + "/" + name; }
 };

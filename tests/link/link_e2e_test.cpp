@@ -2,13 +2,8 @@
 // simulator running in this process.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -16,8 +11,8 @@
 
 #include "cp1251.h"
 #include "link.h"
+#include "ports_folder.h"
 #include "samples.h"
-#include "simulator.h"
 #include "zlframe.h"
 
 namespace {
@@ -84,10 +79,7 @@ class LinkE2E : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        setenv("ZL_PORTS_DIR", dir.path().toLocal8Bit().constData(), 1);
-        sim = startSim(kPort);
-        ASSERT_TRUE(sim);
+        sim = &startSim(kPort);
         sim->withState([](zlsim::ControllerState& s) { s.frozen = true; });
         link.DevAddr = kAddr;
         link.sleepMs = [this](int32_t ms) { slept.push_back(ms); };
@@ -95,33 +87,15 @@ protected:
         ASSERT_EQ(link.ActivePort, kPort);
     }
 
-    void TearDown() override
+    zlsim::Simulator& startSim(int com)
     {
-        CloseCOM();
-        if (sim)
-            sim->stop();
+        return ports.addSim(com, [](zlsim::SimOptions& o) {
+            o.address = kAddr;
+            o.installation = "Котельная, ул. Садовая 5";
+        });
     }
 
-    std::unique_ptr<zlsim::Simulator> startSim(int com)
-    {
-        zlsim::SimOptions o;
-        o.portsDir = dir.path().toStdString();
-        o.comNumber = com;
-        o.address = kAddr;
-        o.installation = "Котельная, ул. Садовая 5";
-        auto s = std::make_unique<zlsim::Simulator>(o);
-        std::string err;
-        if (!s->start(&err)) {
-            ADD_FAILURE() << err;
-            return nullptr;
-        }
-        return s;
-    }
-
-    std::string comPath(const std::string& name) const
-    {
-        return dir.path().toStdString() + "/" + name;
-    }
+    std::string comPath(const std::string& name) const { return ports.path() + "/" + name; }
 
     // The next `okReplies` replies come normally; the one after that gets `fault`.
     void faultAfter(size_t okReplies, zlsim::Faults fault)
@@ -140,8 +114,8 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<zlsim::Simulator> sim;
+    zltest::PortsFolder ports;
+    zlsim::Simulator* sim = nullptr;
     zl::Link link;
     std::vector<int32_t> slept;
 };
@@ -360,18 +334,15 @@ TEST_F(LinkE2E, PortOpenCases)
     link.ActivePort = 0;
 
     // Two-digit numbers: port 15 is COM15.
-    auto sim15 = startSim(15);
-    ASSERT_TRUE(sim15);
+    zlsim::Simulator& sim15 = startSim(15);
     EXPECT_EQ(zl::portName(15), "COM15");
     EXPECT_NE(link.PortAccessible(15), 0);
     ASSERT_TRUE(link.PortOpen(15, 115200));
     EXPECT_EQ(link.ActivePort, 15);
     sim->clearRequests();
     EXPECT_TRUE(link.ZL_Serial_Rd(serial));
-    EXPECT_EQ(sim15->requestCount(7), 1u);
+    EXPECT_EQ(sim15.requestCount(7), 1u);
     EXPECT_EQ(sim->requestCount(7), 0u);
-    CloseCOM();
-    sim15->stop();
 }
 
 TEST_F(LinkE2E, PortNumbersOutsideTheRangeAreRefused)
@@ -690,14 +661,8 @@ TEST_F(LinkE2E, EraseSleepsBetweenSendAndReply)
 // The one test with the real pause: the erase must wait its full ten seconds.
 TEST(LinkEraseRealTime, TakesTenSeconds)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    setenv("ZL_PORTS_DIR", dir.path().toLocal8Bit().constData(), 1);
-    zlsim::SimOptions o;
-    o.portsDir = dir.path().toStdString();
-    o.comNumber = 3;
-    zlsim::Simulator sim(o);
-    ASSERT_TRUE(sim.start());
+    zltest::PortsFolder ports;
+    ports.addSim(3);
     zl::Link link;
     ASSERT_TRUE(link.PortOpen(3, 115200));
     const auto t0 = SteadyClock::now();
@@ -705,7 +670,6 @@ TEST(LinkEraseRealTime, TakesTenSeconds)
     const auto took = SteadyClock::now() - t0;
     EXPECT_GE(took, std::chrono::milliseconds(10000));
     EXPECT_LT(took, std::chrono::milliseconds(10000 + 1900 + 1000));
-    CloseCOM();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// Golden bytes of every controller record, both directions.
+// Golden bytes of every controller record, both directions, and the field
+// tables they are made from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -150,4 +152,116 @@ TEST(Records, GraphPointsBelongToOutsideTemperatures)
     EXPECT_EQ(b[71], 0x12);
 }
 
+// Where a record's table leaves a gap, overlaps or misses its size; empty
+// when the fields lie edge to edge over exactly kSize bytes.
+template <typename T>
+std::string coverageFault()
+{
+    auto spans = zl::layout::spans<T>();
+    std::sort(spans.begin(), spans.end(),
+              [](const auto& a, const auto& b) { return a.offset < b.offset; });
+    size_t at = 0;
+    for (const auto& s : spans) {
+        if (s.offset > at)
+            return "gap at byte " + std::to_string(at);
+        if (s.offset < at)
+            return "overlap at byte " + std::to_string(s.offset);
+        at += s.width;
+    }
+    if (at != T::kSize)
+        return "fields end at byte " + std::to_string(at) + " of " + std::to_string(T::kSize);
+    return "";
+}
+
+// Tables with the faults the check is there for.
+struct Gap {
+    static constexpr size_t kSize = 4;
+    uint8_t A = 0;
+    int16_t B = 0;
+};
+constexpr auto fieldsOf(std::type_identity<Gap>)
+{
+    return std::tuple{zl::layout::field(&Gap::A, 0), zl::layout::field(&Gap::B, 2)};
+}
+
+struct Overlap {
+    static constexpr size_t kSize = 3;
+    int16_t A = 0;
+    uint8_t B = 0;
+};
+constexpr auto fieldsOf(std::type_identity<Overlap>)
+{
+    return std::tuple{zl::layout::field(&Overlap::A, 0), zl::layout::field(&Overlap::B, 1)};
+}
+
+struct Short {
+    static constexpr size_t kSize = 5;
+    int16_t A = 0;
+    std::array<uint8_t, 2> B{};
+};
+constexpr auto fieldsOf(std::type_identity<Short>)
+{
+    return std::tuple{zl::layout::field(&Short::A, 0), zl::layout::field(&Short::B, 2)};
+}
+
+// The shape of the archive records: a clock, a row of values, a 32-bit
+// marker, and a byte placed before a field that comes earlier in the struct.
+struct Stamped {
+    static constexpr size_t kSize = 7 + 2 * 3 + 1 + 4;
+    zl::TClock Stamp;
+    std::array<int16_t, 3> Values{};
+    uint32_t Marker = 0;
+    uint8_t Flags = 0;
+    bool operator==(const Stamped&) const = default;
+};
+constexpr auto fieldsOf(std::type_identity<Stamped>)
+{
+    using zl::layout::field;
+    return std::tuple{field(&Stamped::Stamp, 0), field(&Stamped::Flags, 7),
+                      field(&Stamped::Values, 8), field(&Stamped::Marker, 14)};
+}
+
 }  // namespace
+
+TEST(Records, EveryTableCoversItsRecordEdgeToEdge)
+{
+    EXPECT_EQ(coverageFault<zl::TClock>(), "");
+    EXPECT_EQ(coverageFault<zl::TChannelState>(), "");  // Reserved is a field too
+    EXPECT_EQ(coverageFault<zl::TChannelKf>(), "");
+    EXPECT_EQ(coverageFault<zl::TReleKf>(), "");
+    EXPECT_EQ(coverageFault<zl::TUstavka>(), "");
+    EXPECT_EQ(coverageFault<zl::THoliday>(), "");
+    EXPECT_EQ(coverageFault<zl::TTsRec>(), "");
+    EXPECT_EQ(coverageFault<zl::TRetGraf>(), "");
+    EXPECT_EQ(coverageFault<Stamped>(), "");
+
+    EXPECT_EQ(coverageFault<Gap>(), "gap at byte 1");
+    EXPECT_EQ(coverageFault<Overlap>(), "overlap at byte 1");
+    EXPECT_EQ(coverageFault<Short>(), "fields end at byte 4 of 5");
+}
+
+TEST(Records, NestedRecordsRowsAndWideFieldsFollowTheirTable)
+{
+    Stamped r;
+    r.Stamp = {0x05, 0x59, 0x23, 0x07, 0x31, 0x12, 0x09};
+    r.Flags = 0x81;
+    r.Values = {235, -3000, -1};
+    r.Marker = 0x00001233;
+    const Bytes bytes{0x05, 0x59, 0x23, 0x07, 0x31, 0x12, 0x09, 0x81, 0xEB, 0x00,
+                      0x48, 0xF4, 0xFF, 0xFF, 0x33, 0x12, 0x00, 0x00};
+    Bytes out(Stamped::kSize, 0xEE);
+    zl::encode(r, out.data());
+    EXPECT_EQ(out, bytes);
+    Stamped back;
+    zl::decode(bytes.data(), back);
+    EXPECT_EQ(back, r);
+
+    // Records in a row, as the schedule and holiday requests carry them.
+    const std::array<zl::THoliday, 3> days{zl::THoliday{1, 1}, {-1, 12}, {31, -128}};
+    Bytes row(6, 0xEE);
+    zl::encode(days, row.data());
+    EXPECT_EQ(row, (Bytes{0x01, 0x01, 0xFF, 0x0C, 0x1F, 0x80}));
+    std::array<zl::THoliday, 3> backDays{};
+    zl::decode(row.data(), backDays);
+    EXPECT_EQ(backDays, days);
+}

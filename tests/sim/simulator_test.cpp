@@ -7,14 +7,13 @@
 #include <optional>
 #include <thread>
 
-#include <QTemporaryDir>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "frame_codec.h"
+#include "ports_folder.h"
 #include "simulator.h"
 
 using namespace std::chrono_literals;
@@ -135,21 +134,20 @@ protected:
     zlsim::SimOptions options(int com = 1)
     {
         zlsim::SimOptions o;
-        o.portsDir = dir.path().toStdString();
+        o.portsDir = ports.path();
         o.comNumber = com;
         o.serial = 0x1234;
         return o;
     }
 
-    QTemporaryDir dir;
+    zltest::PortsFolder ports;
 };
 
 }  // namespace
 
 TEST_F(SimulatorTest, PublishesLinkAndRemovesOnlyItsOwn)
 {
-    ASSERT_TRUE(dir.isValid());
-    const std::string link = dir.path().toStdString() + "/COM4";
+    const std::string link = ports.portPath(4);
     // Left behind by a simulator that was killed.
     ASSERT_EQ(::symlink("/nonexistent/pts", link.c_str()), 0);
 
