@@ -38,69 +38,65 @@ bool catches(qint64 pid, int sig)
     return false;
 }
 
+// A copy of tarmis in the ports folder's directory (the INI file lives
+// beside the program), started offscreen on those ports.
+class TarmisProgram : public ::testing::Test {
+protected:
+    void start()
+    {
+        const QString exe = QString::fromStdString(ports.file("tarmis"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TARMIS_PATH), exe));
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZL_PORTS_DIR", QString::fromStdString(ports.path()));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(exe, {});
+        ASSERT_TRUE(p.waitForStarted(5000));
+    }
+
+    // SIGTERM; the program must end normally, and its INI text is returned.
+    QByteArray terminateAndReadIni()
+    {
+        p.terminate();
+        EXPECT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        QFile ini(QString::fromStdString(ports.file("tarmis.INI")));
+        EXPECT_TRUE(ini.open(QIODevice::ReadOnly));
+        return ini.readAll();
+    }
+
+    zltest::PortsFolder ports;
+    QProcess p;
+};
+
 }  // namespace
 
 // With no controller the program sits in its "not found" box; a termination
 // signal then closes box and window the ordinary way and the INI is written.
-TEST(TarmisProgram, TerminationDuringTheNotFoundBoxSavesSettings)
+TEST_F(TarmisProgram, TerminationDuringTheNotFoundBoxSavesSettings)
 {
-    zltest::PortsFolder ports;
-    const QString exe = QString::fromStdString(ports.file("tarmis"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TARMIS_PATH), exe));
     QFile seed(QString::fromStdString(ports.file("tarmis.INI")));
     ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
     seed.write("[General]\nCOM port=3\nDevice address=7\n");
     seed.close();
-
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZL_PORTS_DIR", QString::fromStdString(ports.path()));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(exe, {});
-    ASSERT_TRUE(p.waitForStarted(5000));
+    start();
     ASSERT_TRUE(waitFor([&] { return catches(p.processId(), SIGTERM); }, 10000));
 
-    p.terminate();
-    ASSERT_TRUE(p.waitForFinished(10000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0);
-    QFile ini(QString::fromStdString(ports.file("tarmis.INI")));
-    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-    const QByteArray text = ini.readAll();
+    const QByteArray text = terminateAndReadIni();
     EXPECT_TRUE(text.contains("Left=397")) << text.toStdString();
     EXPECT_TRUE(text.contains("COM port=0")) << text.toStdString();
     EXPECT_TRUE(text.contains("Device address=7")) << text.toStdString();
 }
 
-TEST(TarmisProgram, FindsTheControllerPollsItAndSavesSettingsOnSigterm)
+TEST_F(TarmisProgram, FindsTheControllerPollsItAndSavesSettingsOnSigterm)
 {
-    zltest::PortsFolder ports;
-    // The INI file lives beside the program: run a copy in our own folder.
-    const QString exe = QString::fromStdString(ports.file("tarmis"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TARMIS_PATH), exe));
     zlsim::Simulator& sim = ports.addSim(4);
-
-    QProcess p;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZL_PORTS_DIR", QString::fromStdString(ports.path()));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(exe, {});
-    ASSERT_TRUE(p.waitForStarted(5000));
-
+    start();
     // The live table polls the state of both channels every second.
     EXPECT_TRUE(waitFor([&] { return sim.requestCount(6) >= 4; }, 10000));
 
-    p.terminate();
-    ASSERT_TRUE(p.waitForFinished(10000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0);
-
-    QFile ini(QString::fromStdString(ports.file("tarmis.INI")));
-    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-    const QByteArray text = ini.readAll();
+    const QByteArray text = terminateAndReadIni();
     EXPECT_TRUE(text.contains("COM port=4")) << text.toStdString();
 }
