@@ -137,6 +137,8 @@ StatLogger::StatLogger(const zl::Link& link, const zl::ToolState& state, zl::Dia
     setObjectName("StatLogger");
     Timer2 = new QTimer(this);
     Timer2->setObjectName("Timer2");
+    // A coarse timer may drift by 5 % of its period: minutes between lines.
+    Timer2->setTimerType(Qt::PreciseTimer);
     Timer2->setInterval(10000);
     connect(Timer2, &QTimer::timeout, this, [this, &guard] { guard.run([this] { Timer2Timer(); }); });
     Timer2->start();

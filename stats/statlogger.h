@@ -52,6 +52,7 @@ public:
 
     static QString defaultDatDir();
     const QString& datDir() const { return datDir_; }
+    void setDatDir(QString dir) { datDir_ = std::move(dir); }
 
     // The computer's clock; tests put their own.
     void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
