@@ -64,7 +64,7 @@ TfmStat::TfmStat(zl::Dialogs& dialogs, zl::Guard& guard, QString datDir, QWidget
     StringGrid1 = new zl::StringGrid(kCols, kRows, this, 0, 1);
     StringGrid1->setObjectName("StringGrid1");
     StringGrid1->setGeometry(8, 16, 585, 193);
-    StringGrid1->horizontalHeader()->setDefaultSectionSize(64);
+    StringGrid1->horizontalHeader()->setDefaultSectionSize(kColWidth);
     StringGrid1->freezeTitleRow();
 
     btOpenStatFile = new QPushButton(QStringLiteral("Открыть файл статистики"), this);
@@ -110,6 +110,13 @@ void TfmStat::loadFile(const QString& path)
         const QStringList fields = statview::splitFields(shown[size_t(row)]);
         for (int col = 0; col < kCols && col < fields.size(); ++col)
             StringGrid1->setCell(col, row, fields[col]);
+    }
+    // Columns as wide as their titles and the rows in view: the fonts here
+    // are wider than the ones the window was drawn for.
+    for (int col = 0; col < kCols; ++col) {
+        StringGrid1->resizeColumnToContents(col);
+        if (StringGrid1->columnWidth(col) < kColWidth)
+            StringGrid1->setColumnWidth(col, kColWidth);
     }
     StringGrid1->setUpdatesEnabled(true);
 }

@@ -35,6 +35,7 @@ class TfmStat : public QWidget {
 public:
     static constexpr int kCols = 17;
     static constexpr int kRows = 2;  // at creation and before each load
+    static constexpr int kColWidth = 64;  // the least a column gets
     static constexpr int kClientWidth = 603;
     static constexpr int kClientHeight = 258;
 

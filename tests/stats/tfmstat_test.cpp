@@ -177,6 +177,9 @@ TEST_F(StatWindowTest, ShowsALoggedFileWithEveryValueUnderItsTitle)
         SCOPED_TRACE(columns[c].title);
         EXPECT_EQ(fm->StringGrid1->cell(c, 0), columns[c].title);
         EXPECT_EQ(fm->StringGrid1->horizontalHeaderItem(c)->text(), columns[c].title);
+        // No title is cut, and no column narrower than at creation.
+        EXPECT_GE(fm->StringGrid1->columnWidth(c), fm->StringGrid1->horizontalHeader()->sectionSizeHint(c));
+        EXPECT_GE(fm->StringGrid1->columnWidth(c), 64);
         EXPECT_EQ(fm->StringGrid1->cell(c, 1), columns[c].first);
         EXPECT_EQ(fm->StringGrid1->cell(c, 2), columns[c].second);
         EXPECT_EQ(fm->StringGrid1->cell(c, 3), "");
