@@ -1,6 +1,6 @@
 #pragma once
-// Message, input and file boxes behind one small interface, so handlers never talk
-// to QMessageBox directly and tests can answer every box.
+// Message, input and file boxes behind one small interface, so handlers never
+// talk to QMessageBox directly and tests can answer every box.
 #include <QPointer>
 #include <QString>
 #include <QWidget>

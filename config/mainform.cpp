@@ -11,7 +11,6 @@
 #include <QStatusBar>
 #include <QTimer>
 
-
 #include "cp1251.h"
 #include "pagecontrol.h"
 #include "pages/channeltab.h"

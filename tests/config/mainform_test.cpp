@@ -444,7 +444,7 @@ TEST_F(TarmisTest, StatisticsWindowOpensFromTheMenuAndClosesWithTheProgram)
     f.N6->trigger();
     EXPECT_TRUE(fm.isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_TRUE(f.Timer2->isActive() || f.state().StatInterval <= 0);
+    EXPECT_TRUE(f.live().Timer1->isActive()) << "the main window goes on";
 
     fm.StringGrid1->setCell(0, 1, "kept");
     fm.showMinimized();
