@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTimer>
@@ -77,6 +78,11 @@ InputResult QtDialogs::input(QWidget* parent, const QString& caption, const QStr
     return InputResult{ok ? dlg.textValue() : initial, ok};
 }
 
+QString QtDialogs::openFile(QWidget* parent, const QString& caption, const QString& folder)
+{
+    return QFileDialog::getOpenFileName(parent, caption, folder);
+}
+
 ScriptedDialogs::Record ScriptedDialogs::record(Kind kind, const QString& text,
                                                 const QString& caption, MsgIcon icon,
                                                 MsgButtons buttons) const
@@ -134,6 +140,18 @@ InputResult ScriptedDialogs::input(QWidget*, const QString& caption, const QStri
     fallback.loopMs = defaultLoopMs_;
     Answer a = next(std::move(fallback));
     return InputResult{a.accepted ? a.text : initial, a.accepted};
+}
+
+QString ScriptedDialogs::openFile(QWidget*, const QString& caption, const QString& folder)
+{
+    Record r = record(Kind::OpenFile, QString(), caption, MsgIcon::None, Ok | Cancel);
+    r.initial = folder;
+    records_.push_back(std::move(r));
+    Answer fallback;
+    fallback.accepted = false;
+    fallback.loopMs = defaultLoopMs_;
+    Answer a = next(std::move(fallback));
+    return a.accepted ? a.text : QString();
 }
 
 }  // namespace zl

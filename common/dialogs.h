@@ -1,6 +1,6 @@
 #pragma once
-// Message and input boxes behind one small interface, so handlers never talk
-// to QMessageBox directly and tests can answer every box.
+// Message, input and file boxes behind one small interface, so handlers never
+// talk to QMessageBox directly and tests can answer every box.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -33,6 +33,9 @@ public:
     // A modal one-line input box.
     virtual InputResult input(QWidget* parent, const QString& caption, const QString& prompt,
                               const QString& initial) = 0;
+    // A modal file-open dialog starting in `folder`, any file; the chosen
+    // path, or an empty string when cancelled.
+    virtual QString openFile(QWidget* parent, const QString& caption, const QString& folder) = 0;
 
     // Shorthands for the usual boxes.
     void error(QWidget* parent, const QString& text, const QString& caption)
@@ -48,6 +51,7 @@ public:
                       MsgButtons buttons) override;
     InputResult input(QWidget* parent, const QString& caption, const QString& prompt,
                       const QString& initial) override;
+    QString openFile(QWidget* parent, const QString& caption, const QString& folder) override;
 };
 
 // Test double: records every box and answers from a queue. An answer can run
@@ -55,7 +59,7 @@ public:
 // box would, so timers fire inside the box as they do in real life.
 class ScriptedDialogs : public Dialogs {
 public:
-    enum class Kind { Message, Input };
+    enum class Kind { Message, Input, OpenFile };
 
     struct Record {
         Kind kind = Kind::Message;
@@ -63,7 +67,7 @@ public:
         QString caption;
         MsgIcon icon = MsgIcon::None;
         MsgButtons buttons = 0;
-        QString initial;  // input boxes only
+        QString initial;  // input boxes: the default text; file dialogs: the folder
         bool windowVisible = false;
         std::optional<bool> timerActive;     // from the timer hook
         std::optional<int> timerInterval;
@@ -71,8 +75,8 @@ public:
 
     struct Answer {
         MsgButton button = Ok;
-        QString text;          // input boxes
-        bool accepted = true;  // input boxes
+        QString text;          // input boxes; file dialogs: the chosen path
+        bool accepted = true;  // input boxes and file dialogs
         int loopMs = 0;        // nested event loop before answering
         std::function<void()> during;  // runs while the box is "open"
     };
@@ -83,13 +87,18 @@ public:
     {
         push(Answer{Ok, text, accepted, 0, {}});
     }
+    void pushFile(const QString& path, bool accepted = true)
+    {
+        push(Answer{Ok, path, accepted, 0, {}});
+    }
 
     // The window whose visibility each record notes.
     void setWindow(QWidget* w) { window_ = w; }
     // Reports (active, interval) of a timer at the moment a box opens.
     void setTimerHook(std::function<std::pair<bool, int>()> hook) { timerHook_ = std::move(hook); }
     // Without a queued answer: message boxes answer Ok (or the first button
-    // they have), input boxes are cancelled, after this nested loop.
+    // they have), input boxes and file dialogs are cancelled, after this
+    // nested loop.
     void setDefaultLoopMs(int ms) { defaultLoopMs_ = ms; }
 
     const std::vector<Record>& records() const { return records_; }
@@ -100,6 +109,7 @@ public:
                       MsgButtons buttons) override;
     InputResult input(QWidget* parent, const QString& caption, const QString& prompt,
                       const QString& initial) override;
+    QString openFile(QWidget* parent, const QString& caption, const QString& folder) override;
 
 private:
     Record record(Kind kind, const QString& text, const QString& caption, MsgIcon icon,

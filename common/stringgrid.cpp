@@ -55,6 +55,38 @@ void StringGrid::setCell(int col, int row, const QString& text)
         setItem(row, col, it);
     }
     it->setText(text);
+    if (titleFrozen_ && row == 0)
+        header(col)->setText(text);
+}
+
+QTableWidgetItem* StringGrid::header(int col)
+{
+    QTableWidgetItem* h = horizontalHeaderItem(col);
+    if (!h) {
+        h = new QTableWidgetItem;
+        setHorizontalHeaderItem(col, h);
+    }
+    return h;
+}
+
+void StringGrid::freezeTitleRow()
+{
+    titleFrozen_ = true;
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setFixedHeight(verticalHeader()->defaultSectionSize());
+    for (int c = 0; c < columnCount(); ++c)
+        header(c)->setText(cell(c, 0));
+    horizontalHeader()->show();
+    setRowHidden(0, true);
+}
+
+void StringGrid::clearCells()
+{
+    clearContents();
+    if (titleFrozen_)
+        for (int c = 0; c < columnCount(); ++c)
+            header(c)->setText(QString());
 }
 
 }  // namespace zl

@@ -28,13 +28,23 @@ public:
     int colWidth(int col) const { return columnWidth(col); }
     void setColWidth(int col, int width) { setColumnWidth(col, width); }
 
+    // Keeps the single title row in view while the other rows scroll: the
+    // header shows a copy of row 0, which stays a cell for whoever reads the
+    // grid but is hidden among the scrolled rows.
+    void freezeTitleRow();
+    // Empties every cell, titles included; the row and column counts stay.
+    void clearCells();
+
     int fixedCols() const { return fixedCols_; }
     int fixedRows() const { return fixedRows_; }
     bool isFixed(int col, int row) const { return col < fixedCols_ || row < fixedRows_; }
 
 private:
+    QTableWidgetItem* header(int col);
+
     int fixedCols_;
     int fixedRows_;
+    bool titleFrozen_ = false;
 };
 
 }  // namespace zl

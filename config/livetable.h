@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "livecolumns.h"
 #include "toolstate.h"
 
 class QLabel;
@@ -29,15 +30,8 @@ class StringGrid;
 namespace tarmis {
 namespace livetable {
 
-constexpr int kCols = 14;
 constexpr int kRows = 3;
 constexpr int kRowHeight = 20;
-
-struct Column {
-    const char* title;  // UTF-8, blanks as shown
-    int width;
-};
-extern const std::array<Column, kCols> kColumns;
 
 constexpr int kAlarmCol = 4;
 constexpr int kValveCol = 2;

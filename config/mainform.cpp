@@ -11,9 +11,6 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include <algorithm>
-#include <climits>
-
 #include "cp1251.h"
 #include "pagecontrol.h"
 #include "pages/channeltab.h"
@@ -67,11 +64,8 @@ TMainForm::TMainForm(zl::Link& link, zl::Dialogs& dialogs, QString iniPath, QWid
     buildUi();
     setFixedSize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
 
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName("Timer2");
-    Timer2->setInterval(10000);
-    on(Timer2, &QTimer::timeout, &TMainForm::Timer2Timer);
-    Timer2->start();
+    Stats = new StatLogger(link_, state_, dialogs_, guard_, this);
+    Timer2 = Stats->Timer2;
 
     guard_.run([this] { FormCreate(); });
 }
@@ -121,6 +115,8 @@ void TMainForm::buildMenu()
 
     on(N4, &QAction::triggered, &TMainForm::N4Click);
     on(N8, &QAction::triggered, &TMainForm::N8Click);
+    on(N5, &QAction::triggered, &TMainForm::N5Click);
+    on(N6, &QAction::triggered, &TMainForm::N6Click);
 }
 
 void TMainForm::buildUi()
@@ -227,24 +223,13 @@ void TMainForm::SaveSettings(zl::IniFile& ini)
     ini.WriteInteger(kSection, "Interval", state_.StatInterval);
 }
 
-void TMainForm::applyStatInterval()
-{
-    // A QTimer with interval 0 would fire without pause: stop it instead.
-    if (state_.StatInterval <= 0) {
-        Timer2->stop();
-        return;
-    }
-    const int64_t ms = int64_t(state_.StatInterval) * 60000;
-    Timer2->start(int(std::min<int64_t>(ms, INT_MAX)));
-}
-
 // ---------------------------------------------------------------- start-up
 
 void TMainForm::FormCreate()
 {
     IniFile = std::make_unique<zl::IniFile>(iniPath_.toStdString());
     LoadSettings(*IniFile);
-    applyStatInterval();
+    Stats->applyStatInterval();
     Discover();
 }
 
@@ -302,6 +287,9 @@ void TMainForm::FormClose()
     // Nothing may talk to the controller once the port is given back.
     live_->shutDown();
     Timer2->stop();
+    // The program ends with its main window, the statistics window too.
+    if (fmStat_)
+        fmStat_->close();
     state_.IniPort = link_.ActivePort;
     if (IniFile) {
         SaveSettings(*IniFile);
@@ -334,7 +322,31 @@ void TMainForm::N8Click()
     link_.DevAddr = static_cast<uint8_t>(addr);
 }
 
-// Statistics arrive with the statistics log.
-void TMainForm::Timer2Timer() {}
+void TMainForm::N5Click()
+{
+    // Cancel hands back the default text, which then goes the same way: an
+    // unchanged period keeps its countdown, a stored one out of range is
+    // refused like a typed one.
+    const zl::InputResult r =
+        dialogs_.input(this, QString(), QStringLiteral("Введите интервал записи статистики в минутах (0-60)"),
+                       QString::number(state_.StatInterval));
+    const int minutes = zl::StrToInt(r.text);
+    if (minutes < 0 || minutes > 60) {
+        dialogs_.error(this, QStringLiteral("Неверное значение!"), QStringLiteral("Ошибка"));
+        return;
+    }
+    state_.StatInterval = minutes;
+    Stats->applyStatInterval();
+}
+
+void TMainForm::N6Click()
+{
+    if (!fmStat_)
+        return;
+    fmStat_->setWindowState(fmStat_->windowState() & ~Qt::WindowMinimized);
+    fmStat_->show();
+    fmStat_->raise();
+    fmStat_->activateWindow();
+}
 
 }  // namespace tarmis

@@ -3,6 +3,7 @@
 // bar and the outer page tabs. Start-up (INI file, discovery), close and the
 // menu handlers live here; each page is a class of its own under pages/.
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,8 @@
 #include "link.h"
 #include "livetable.h"
 #include "pages/page.h"
+#include "statlogger.h"
+#include "tfmstat.h"
 #include "toolstate.h"
 
 class QAction;
@@ -79,7 +82,11 @@ public:
     QAction* N5 = nullptr;
     QAction* N6 = nullptr;
     QMenu* N2 = nullptr;
-    QTimer* Timer2 = nullptr;
+    StatLogger* Stats = nullptr;  // the statistics log, owner of Timer2
+    QTimer* Timer2 = nullptr;     // Stats->Timer2
+
+    // The statistics window that N6 shows; it lives as long as the program.
+    void setStatWindow(TfmStat* fmStat) { fmStat_ = fmStat; }
 
     // Handlers.
     void FormCreate();
@@ -87,13 +94,12 @@ public:
     void FormClose();  // from closeEvent; runs once
     void N4Click();
     void N8Click();
-    void Timer2Timer();
+    void N5Click();
+    void N6Click();
 
     // The search: the INI port first, then COM1..COM19. Sets ActivePort,
     // ChannelCount, InfoStr and CommentStr.
     void Discover();
-    // Timer2 from StatInterval: minutes, 0 or less stops it.
-    void applyStatInterval();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,6 +126,7 @@ private:
     std::unique_ptr<zl::IniFile> IniFile;
     LiveTable* live_ = nullptr;
     std::unique_ptr<PageContext> ctx_;
+    QPointer<TfmStat> fmStat_;
     bool closed_ = false;
     bool shown_ = false;
     QPoint place_;  // where LoadSettings put the window

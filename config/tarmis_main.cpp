@@ -19,7 +19,8 @@ int main(int argc, char** argv)
     zl::Link link;
     appGuard.run([&] {
         tarmis::TMainForm mainForm(link, dialogs, QCoreApplication::applicationDirPath() + "/tarmis.INI");
-        tarmis::TfmStat fmStat;
+        tarmis::TfmStat fmStat(dialogs, appGuard);
+        mainForm.setStatWindow(&fmStat);
         zl::closeOnTerminationSignals(&mainForm);
         mainForm.guard().run([&] { mainForm.FormShow(); });
         // A termination signal during the start-up box has closed it already.

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QThread>
 
 #include <climits>
 #include <fcntl.h>
@@ -336,6 +337,147 @@ TEST_F(TarmisTest, AddressDialog)
             EXPECT_EQ(recs[1].icon, zl::MsgIcon::Error);
         }
     }
+}
+
+// ------------------------------------------------------------- statistics
+
+TEST_F(TarmisTest, IntervalDialog)
+{
+    enum Box { NoBox, Range, Convert };
+    const struct Case {
+        const char* name;
+        int32_t before;
+        const char* text;
+        bool accepted;
+        int32_t after;
+        Box box;
+    } cases[] = {
+        {"0 stops logging", 5, "0", true, 0, NoBox},
+        {"60 is one line an hour", 5, "60", true, 60, NoBox},
+        {"61 is refused", 5, "61", true, 5, Range},
+        {"-1 is refused", 5, "-1", true, 5, Range},
+        {"letters", 5, "abc", true, 5, Convert},
+        {"cancel", 5, "30", false, 5, NoBox},
+        {"the same value", 5, " 5", true, 5, NoBox},
+        {"a new period after a stop", 0, "3", true, 3, NoBox},
+        {"0 again stays stopped", 0, "0", true, 0, NoBox},
+        {"cancel with a stored value out of range", 100, "", false, 100, Range},
+    };
+    TMainForm& f = makeForm();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.state().StatInterval = c.before;
+        f.Stats->applyStatInterval();
+        // Some time goes by, so a restarted countdown would show.
+        QThread::msleep(20);
+        const int leftBefore = f.Timer2->remainingTime();
+        dialogs.clear();
+        dialogs.pushInput(c.text, c.accepted);
+        f.N5->trigger();
+
+        EXPECT_EQ(f.state().StatInterval, c.after);
+        EXPECT_EQ(f.Timer2->isActive(), c.after > 0);
+        if (c.after > 0) {
+            EXPECT_EQ(f.Timer2->interval(), c.after * 60000);
+        }
+        if (c.after == c.before && c.before > 0) {
+            EXPECT_LE(f.Timer2->remainingTime(), leftBefore) << "the countdown goes on";
+        }
+        const auto& recs = dialogs.records();
+        ASSERT_EQ(recs.size(), c.box == NoBox ? 1u : 2u);
+        EXPECT_EQ(recs[0].kind, Kind::Input);
+        EXPECT_EQ(recs[0].caption, "");
+        EXPECT_EQ(recs[0].text, "Введите интервал записи статистики в минутах (0-60)");
+        EXPECT_EQ(recs[0].initial, QString::number(c.before));
+        if (c.box == Range) {
+            EXPECT_EQ(recs[1].text, "Неверное значение!");
+            EXPECT_EQ(recs[1].caption, "Ошибка");
+            EXPECT_EQ(recs[1].icon, zl::MsgIcon::Error);
+            EXPECT_EQ(recs[1].buttons, zl::Ok);
+        } else if (c.box == Convert) {
+            EXPECT_EQ(recs[1].text, QString("'%1' не является целым числом").arg(c.text));
+            EXPECT_EQ(recs[1].caption, "ZL-4170D");
+            EXPECT_EQ(recs[1].icon, zl::MsgIcon::Error);
+        }
+    }
+    // The dialog leaves the INI file to the close.
+    EXPECT_FALSE(iniExists());
+}
+
+// The logger of the main window writes what the live table last read.
+TEST_F(TarmisTest, Timer2LogsWhatTheLiveTableRead)
+{
+    zlsim::Simulator& sim = addSim(1, [](zlsim::SimOptions& o) {
+        o.serial = 4170;
+        o.installation = "Котельная №1";
+    });
+    sim.withState([](zlsim::ControllerState& s) {
+        s.frozen = true;
+        s.ch[0].state.Mode = 1;
+        s.ch[0].state.TVozd = 1234;
+        s.ch[1].state.Mode = 7;
+        s.ch[1].state.Valve = -3;
+        s.clock = zl::TClock{0x50, 0x34, 0x12, 6, 0x15, 0x06, 0x24};
+    });
+    TMainForm& f = makeForm();
+    f.FormShow();
+    f.live().Timer1Timer();
+    const QString dat = QString::fromStdString(ports.file("dat"));
+    ASSERT_TRUE(QDir().mkpath(dat));
+    f.Stats->setDatDir(dat);
+    f.Stats->setClock([] { return QDateTime(QDate(2024, 6, 15), QTime(12, 35, 1)); });
+    sim.clearRequests();
+    f.Stats->Timer2Timer();
+    EXPECT_TRUE(sim.requests().empty()) << "the logger asks the controller nothing";
+
+    const struct Case {
+        const char* file;
+        const char* line;
+    } cases[] = {
+        {"4170_1K_2024_06.dat", "15.06.2024\t12:35:01\t15.06.24\t12:34:50\tГВС\t"},
+        {"4170_2K_2024_06.dat", "15.06.2024\t12:35:01\t15.06.24\t12:34:50\tРучной\t-3\t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile file(dat + "/" + c.file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        ASSERT_EQ(lines.size(), 7);  // header, titles, one line, the empty rest
+        EXPECT_EQ(lines[0], "#SERIAL_NUMBER=4170");
+        EXPECT_EQ(lines[1], "#DEV_ADDR=1");
+        EXPECT_EQ(lines[2].toStdString(), "#INFO_STR=" + f.state().InfoStr);
+        EXPECT_EQ(lines[3].toStdString(), cp("#COMMENT_STR=Котельная №1"));
+        EXPECT_EQ(lines[5].toStdString().rfind(cp(c.line), 0), 0u) << lines[5].toStdString();
+        EXPECT_EQ(lines[5].count('\t'), 16);
+    }
+}
+
+TEST_F(TarmisTest, StatisticsWindowOpensFromTheMenuAndClosesWithTheProgram)
+{
+    TMainForm& f = makeForm();
+    f.N6->trigger();  // no window given: nothing happens
+    zl::Guard guard(dialogs, TMainForm::kAppTitle);
+    tarmis::TfmStat fm(dialogs, guard, QString::fromStdString(ports.file("dat")));
+    f.setStatWindow(&fm);
+    f.show();
+    EXPECT_FALSE(fm.isVisible());
+    f.N6->trigger();
+    EXPECT_TRUE(fm.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(f.live().Timer1->isActive()) << "the main window goes on";
+
+    fm.StringGrid1->setCell(0, 1, "kept");
+    fm.showMinimized();
+    f.N6->trigger();
+    EXPECT_FALSE(fm.isMinimized());
+    fm.close();
+    EXPECT_FALSE(fm.isVisible());
+    f.N6->trigger();
+    EXPECT_TRUE(fm.isVisible());
+    EXPECT_EQ(fm.StringGrid1->cell(0, 1), "kept") << "hiding keeps the rows";
+
+    f.close();
+    EXPECT_FALSE(fm.isVisible()) << "the program ends with its main window";
 }
 
 // The live table goes on inside a modal box, and the first tick after the

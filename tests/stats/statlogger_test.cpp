@@ -1,0 +1,285 @@
+// The statistics log: the bytes of its files, when it writes them, where and
+// under which name, and how it reports what goes wrong.
+#include <QLocale>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "stats_fixture.h"
+
+namespace {
+
+using Kind = zl::ScriptedDialogs::Kind;
+
+const char* const kHeader =
+    "#SERIAL_NUMBER=517\n"
+    "#DEV_ADDR=7\n"
+    "#INFO_STR=Тавс ЗL-4170Д-2К\n"
+    "#COMMENT_STR=Котельная №1\n"
+    "Комп. дата \tКомп.время \tДата\tВремя\t Режим\t Клапан\tРеле\t  Авария\t Туст.\t Тпод.\t"
+    " Тобр.\t Тнар.\t Тп.1\t Тп.2\t Ттреб.\t Твозд.\t Дельта\n";
+
+zl::TChannelState sampleState()
+{
+    zl::TChannelState s;
+    s.Mode = 9;  // no such mode: the field stays empty
+    s.Valve = -1;
+    s.ValveBits = 0x1E;  // the live table's pictures, never written
+    s.Rele = 1;
+    s.AlarmBits = 0x85;
+    s.TSet = 215;
+    s.TDir = -3000;
+    s.TRet = -5;
+    s.TOut = -123;
+    s.Tp1 = 0;
+    s.Tp2 = 1000;
+    s.TReq = 550;
+    s.TVozd = -3000;  // raw, not "???,?"
+    s.Delta = 7;
+    return s;
+}
+
+// Two ticks of one month: the header and titles once, then the lines.
+TEST_F(StatTest, NewFileGetsHeaderTitlesAndOneLinePerTick)
+{
+    state.ChState[0] = sampleState();
+    state.ClockNow = zl::TClock{0x59, 0x07, 0x23, 3, 0x31, 0x12, 0x26};
+    logger->Timer2Timer();
+
+    now = QDateTime(QDate(2027, 3, 31), QTime(23, 59, 59));
+    state.ChState[0].Mode = 4;
+    state.ChState[0].Valve = 100;
+    state.ChState[0].Rele = 0;
+    state.ChState[0].AlarmBits = 0;
+    state.ChState[0].TVozd = 2345;
+    state.ClockNow = zl::TClock{0x00, 0x00, 0x00, 4, 0x01, 0x01, 0x27};
+    logger->Timer2Timer();
+
+    const std::string expected = cp(
+        std::string(kHeader) +
+        "05.03.2027\t9:07:03\t31.12.26\t23:07:59\t\t-1\t1\t133\t21,5\t???,?\t-0,5\t-12,3\t0,0\t100,0\t55,0\t-3000\t0,7\n"
+        "31.03.2027\t23:59:59\t01.01.27\t00:00:00\tОТП\t100\t0\t0\t21,5\t???,?\t-0,5\t-12,3\t0,0\t100,0\t55,0\t2345\t0,7\n");
+    EXPECT_EQ(read("517_1K_2027_03.dat"), expected);
+    // CP1251 on disk, no byte-order mark, no CR.
+    const std::string bytes = read("517_1K_2027_03.dat");
+    EXPECT_EQ(bytes.substr(0, 15), "#SERIAL_NUMBER=");
+    EXPECT_EQ(bytes.find('\r'), std::string::npos);
+    EXPECT_NE(bytes.find("\xCA\xEE\xEC\xEF. \xE4\xE0\xF2\xE0 \t"), std::string::npos);  // "Комп. дата "
+    EXPECT_TRUE(dialogs.records().empty());
+}
+
+TEST_F(StatTest, HeaderIsWrittenOnlyIntoANewOrEmptyFile)
+{
+    const std::string line = cp("05.03.2027\t9:07:03\t00.00.00\t00:00:00\tОтключен\t0\t0\t0\t0,0\t0,0\t0,0\t0,0\t0,0\t0,0\t0,0\t0\t0,0\n");
+    const struct Case {
+        const char* name;
+        bool present;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"new file", false, "", cp(kHeader) + line},
+        {"existing empty file", true, "", cp(kHeader) + line},
+        {"existing file", true, "earlier\n", "earlier\n" + line},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("517_1K_2027_03.dat"));
+        if (c.present)
+            write("517_1K_2027_03.dat", c.before);
+        logger->Timer2Timer();
+        EXPECT_EQ(read("517_1K_2027_03.dat"), c.after);
+    }
+}
+
+TEST_F(StatTest, EachChannelWritesItsOwnFileAndNothingWithoutAPort)
+{
+    const struct Case {
+        const char* name;
+        int port;
+        int channels;
+        uint16_t serial;
+        std::vector<QString> files;
+    } cases[] = {
+        {"one channel", 3, 1, 517, {"517_1K_2027_03.dat"}},
+        {"two channels", 3, 2, 517, {"517_1K_2027_03.dat", "517_2K_2027_03.dat"}},
+        {"serial never read", 3, 2, 0, {"0_1K_2027_03.dat", "0_2K_2027_03.dat"}},
+        {"no port in use", 0, 2, 517, {}},
+    };
+    state.ChState[0].Mode = 1;
+    state.ChState[1].Mode = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(datDir).removeRecursively();
+        QDir().mkpath(datDir);
+        link.ActivePort = c.port;
+        state.ChannelCount = int8_t(c.channels);
+        state.SerialNumber = c.serial;
+        logger->Timer2Timer();
+        logger->Timer2Timer();
+        EXPECT_EQ(QDir(datDir).entryList(QDir::Files, QDir::Name).size(), qsizetype(c.files.size()));
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            const std::string text = read(c.files[i]);
+            EXPECT_EQ(text.rfind("#SERIAL_NUMBER=" + std::to_string(c.serial) + "\n", 0), 0u);
+            // Header once, then two lines of this channel's own mode.
+            const std::string mode = cp(i == 0 ? "\tГВС\t" : "\tОТП по гр.\t");
+            const size_t first = text.find(mode);
+            ASSERT_NE(first, std::string::npos) << c.files[i].toStdString();
+            EXPECT_NE(text.find(mode, first + 1), std::string::npos);
+            EXPECT_EQ(text.find("#SERIAL_NUMBER=", 1), std::string::npos);
+        }
+    }
+    EXPECT_TRUE(dialogs.records().empty());
+}
+
+TEST_F(StatTest, MissingFolderWritesNothingAndReportsNothing)
+{
+    state.ChannelCount = 2;
+    ASSERT_TRUE(QDir(datDir).removeRecursively());
+    logger->Timer2Timer();
+    logger->Timer2Timer();
+    EXPECT_FALSE(QFileInfo::exists(datDir)) << "the folder is never created";
+    EXPECT_TRUE(dialogs.records().empty());
+
+    // Once someone creates it, the next tick logs.
+    ASSERT_TRUE(QDir().mkpath(datDir));
+    logger->Timer2Timer();
+    EXPECT_TRUE(exists("517_1K_2027_03.dat"));
+    EXPECT_TRUE(exists("517_2K_2027_03.dat"));
+}
+
+TEST_F(StatTest, NamesAndComputerDatesDoNotFollowTheRegionalFormat)
+{
+    const QLocale saved;
+    const struct Case {
+        const char* name;
+        QLocale locale;
+    } cases[] = {
+        {"C", QLocale::c()},
+        {"en_US, M/d/yy", QLocale(QLocale::English, QLocale::UnitedStates)},
+        {"de_DE, dd.MM.yy", QLocale(QLocale::German, QLocale::Germany)},
+        {"ar_EG, Arabic digits", QLocale(QLocale::Arabic, QLocale::Egypt)},
+        {"fa_IR, Persian digits", QLocale(QLocale::Persian, QLocale::Iran)},
+    };
+    now = QDateTime(QDate(2027, 3, 5), QTime(7, 8, 9));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(tarmis::statfile::fileName(517, 1, now.date()), "517_2K_2027_03.dat");
+        const std::string line = tarmis::statfile::dataLine(state, 0, now);
+        EXPECT_EQ(line.substr(0, 19), "05.03.2027\t7:08:09\t");
+    }
+    QLocale::setDefault(saved);
+}
+
+TEST_F(StatTest, DeviceTextsCannotAddLinesOrColumns)
+{
+    const struct Case {
+        const char* name;
+        std::string info;
+        std::string comment;
+        std::string expected;  // header lines 3 and 4
+    } cases[] = {
+        {"plain", cp("Тавс"), cp("Котельная"), cp("#INFO_STR=Тавс\n#COMMENT_STR=Котельная\n")},
+        {"empty comment", "X", "", "#INFO_STR=X\n#COMMENT_STR=\n"},
+        {"CR, LF, TAB", "a\r\nb", "c\td\re\n", "#INFO_STR=a  b\n#COMMENT_STR=c d e \n"},
+        {"other bytes kept", "\x01\x98\xFF", "#", "#INFO_STR=\x01\x98\xFF\n#COMMENT_STR=#\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.InfoStr = c.info;
+        state.CommentStr = c.comment;
+        const std::string h = tarmis::statfile::header(state, 200);
+        const size_t from = h.find("#INFO_STR=");
+        const size_t to = h.find('\n', h.find("#COMMENT_STR=")) + 1;
+        EXPECT_EQ(h.substr(0, from), "#SERIAL_NUMBER=517\n#DEV_ADDR=200\n");
+        EXPECT_EQ(h.substr(from, to - from), c.expected);
+        EXPECT_EQ(std::count(h.begin(), h.end(), '\n'), 5);
+    }
+}
+
+// A file that cannot be written is reported once; the next report comes
+// only after a tick that went through, and a tick inside the open box never
+// opens a second one.
+TEST_F(StatTest, WriteFailureIsReportedOnceUntilATickSucceeds)
+{
+    // A folder where the file should be makes every write fail.
+    const QString blocked = path("517_1K_2027_03.dat");
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    logger->Timer2Timer();
+    ASSERT_EQ(dialogs.records().size(), 1u);
+    const auto& box = dialogs.records()[0];
+    EXPECT_EQ(box.caption, "Ошибка записи статистики");
+    EXPECT_EQ(box.icon, zl::MsgIcon::Error);
+    EXPECT_EQ(box.buttons, zl::Ok);
+    EXPECT_TRUE(box.text.contains(blocked)) << box.text.toStdString();
+
+    logger->Timer2Timer();
+    logger->Timer2Timer();
+    EXPECT_EQ(dialogs.records().size(), 1u) << "still failing: no second box";
+
+    ASSERT_TRUE(QDir(blocked).removeRecursively());
+    logger->Timer2Timer();
+    EXPECT_EQ(dialogs.records().size(), 1u);
+    EXPECT_NE(read("517_1K_2027_03.dat"), "<missing>");
+
+    // A new failure after the success is reported again; ticks inside that
+    // box, failing or not, open no other.
+    now = now.addMonths(1);
+    const QString april = path("517_1K_2027_04.dat");
+    ASSERT_TRUE(QDir().mkpath(april));
+    zl::ScriptedDialogs::Answer a;
+    a.during = [&] {
+        logger->Timer2Timer();
+        ASSERT_TRUE(QDir(april).removeRecursively());
+        logger->Timer2Timer();  // goes through
+        ASSERT_TRUE(QDir().mkpath(path("517_1K_2027_05.dat")));
+        now = now.addMonths(1);
+        logger->Timer2Timer();  // fails again while the first box is open
+    };
+    dialogs.push(a);
+    logger->Timer2Timer();
+    ASSERT_EQ(dialogs.records().size(), 2u);
+    EXPECT_TRUE(dialogs.records()[1].text.contains(april));
+    EXPECT_NE(read("517_1K_2027_04.dat"), "<missing>");
+}
+
+// With two channels a failing one does not keep the other from its line.
+TEST_F(StatTest, OneFailingChannelLeavesTheOtherLogging)
+{
+    state.ChannelCount = 2;
+    ASSERT_TRUE(QDir().mkpath(path("517_1K_2027_03.dat")));
+    logger->Timer2Timer();
+    EXPECT_EQ(dialogs.records().size(), 1u);
+    const std::string two = read("517_2K_2027_03.dat");
+    EXPECT_EQ(two.substr(0, 19), "#SERIAL_NUMBER=517\n");
+    EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 6);
+}
+
+TEST_F(StatTest, Timer2FollowsTheIntervalInMinutes)
+{
+    EXPECT_EQ(logger->Timer2->objectName(), "Timer2");
+    EXPECT_TRUE(logger->Timer2->isActive());
+    EXPECT_EQ(logger->Timer2->interval(), 10000);
+    const struct Case {
+        int32_t minutes;
+        bool active;
+        int interval;
+    } cases[] = {
+        {1, true, 60000},      {60, true, 3600000},         {0, false, 0},
+        {-1, false, 0},        {35791, true, 35791 * 60000}, {35792, true, INT_MAX},
+        {INT32_MAX, true, INT_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        state.StatInterval = c.minutes;
+        logger->applyStatInterval();
+        EXPECT_EQ(logger->Timer2->isActive(), c.active);
+        if (c.active) {
+            EXPECT_EQ(logger->Timer2->interval(), c.interval);
+        }
+    }
+}
+
+}  // namespace

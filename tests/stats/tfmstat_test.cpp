@@ -1,0 +1,276 @@
+// The statistics window on the offscreen platform: files picked through the
+// scripted file dialog, read into the grid row by row.
+#include <QHeaderView>
+#include <QPushButton>
+
+#include <vector>
+
+#include "stats_fixture.h"
+#include "stringgrid.h"
+#include "tfmstat.h"
+
+namespace {
+
+using Kind = zl::ScriptedDialogs::Kind;
+using tarmis::TfmStat;
+using Rows = std::vector<QStringList>;
+
+class StatWindowTest : public StatTest {
+protected:
+    void SetUp() override
+    {
+        StatTest::SetUp();
+        fm = std::make_unique<TfmStat>(dialogs, guard, datDir);
+    }
+
+    // Picks `name` in the file dialog, as the user does.
+    void open(const QString& name)
+    {
+        dialogs.pushFile(path(name));
+        fm->btOpenStatFile->click();
+    }
+
+    // Every cell of the grid, row by row.
+    Rows cells() const
+    {
+        Rows out;
+        for (int r = 0; r < fm->StringGrid1->rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < fm->StringGrid1->columnCount(); ++c)
+                row.append(fm->StringGrid1->cell(c, r));
+            out.push_back(row);
+        }
+        return out;
+    }
+
+    // A row of 17 cells from its first fields.
+    static QStringList row(QStringList fields)
+    {
+        while (fields.size() < 17)
+            fields.append(QString());
+        return fields;
+    }
+
+    std::unique_ptr<TfmStat> fm;
+};
+
+TEST(StatView, LinesEndAtCrLfOrCrLf)
+{
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::vector<QByteArray> lines;
+    } cases[] = {
+        {"empty file", "", {}},
+        {"no line end", "a", {"a"}},
+        {"LF", "a\nb\n", {"a", "b"}},
+        {"CR", "a\rb\r", {"a", "b"}},
+        {"CRLF", "a\r\nb\r\n", {"a", "b"}},
+        {"mixed", "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+        {"empty lines", "\n\r\n\r", {"", "", ""}},
+        {"CR CRLF is two ends", "a\r\r\nb", {"a", "", "b"}},
+        {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tarmis::statview::splitLines(c.bytes), c.lines);
+    }
+}
+
+TEST(StatView, EveryTabSplitsAndEmptyFieldsStay)
+{
+    const struct Case {
+        const char* name;
+        QByteArray line;
+        QStringList fields;
+    } cases[] = {
+        {"plain", "a\tb", {"a", "b"}},
+        {"empty between", "a\t\tb", {"a", "", "b"}},
+        {"at both ends", "\ta\t", {"", "a", ""}},
+        {"empty line", "", {""}},
+        {"blanks belong to the field", " Режим \t x", {" Режим ", " x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Files are CP1251.
+        const std::string bytes = cp(c.line.toStdString());
+        EXPECT_EQ(tarmis::statview::splitFields(QByteArray::fromStdString(bytes)), c.fields);
+    }
+}
+
+TEST_F(StatWindowTest, WindowAsCreated)
+{
+    EXPECT_EQ(fm->objectName(), "fmStat");
+    EXPECT_EQ(fm->windowTitle(), "Просмотр статистики");
+    EXPECT_FALSE(fm->isVisible());
+    EXPECT_EQ(fm->size(), QSize(603, 258));
+    EXPECT_EQ(fm->minimumSize(), fm->maximumSize());
+    EXPECT_FALSE(fm->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(fm->StringGrid1->geometry(), QRect(8, 16, 585, 193));
+    EXPECT_EQ(fm->StringGrid1->columnCount(), 17);
+    EXPECT_EQ(fm->StringGrid1->rowCount(), 2);
+    EXPECT_EQ(fm->StringGrid1->rowHeight(1), 20);
+    EXPECT_EQ(fm->StringGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(fm->btOpenStatFile->text(), "Открыть файл статистики");
+    EXPECT_EQ(fm->btOpenStatFile->geometry(), QRect(8, 224, 153, 25));
+    // The titles stay in view while the rows scroll.
+    EXPECT_FALSE(fm->StringGrid1->horizontalHeader()->isHidden());
+    EXPECT_TRUE(fm->StringGrid1->isRowHidden(0));
+}
+
+// What the logger writes, the window shows: every value under its title.
+TEST_F(StatWindowTest, ShowsALoggedFileWithEveryValueUnderItsTitle)
+{
+    zl::TChannelState& s = state.ChState[0];
+    s.Mode = 12;  // no such mode: an empty field
+    s.Valve = -1;
+    s.Rele = 1;
+    s.AlarmBits = 0x41;
+    s.TSet = 215;
+    s.TDir = -3000;
+    s.TRet = 412;
+    s.TOut = -57;
+    s.Tp1 = 1;
+    s.Tp2 = 2;
+    s.TReq = 550;
+    s.TVozd = 2345;
+    s.Delta = -10;
+    state.ClockNow = zl::TClock{0x03, 0x07, 0x09, 5, 0x05, 0x03, 0x27};
+    logger->Timer2Timer();
+    s.Mode = 6;
+    s.Valve = 42;
+    s.TVozd = -3000;
+    now = now.addSecs(3600);
+    logger->Timer2Timer();
+
+    open("517_1K_2027_03.dat");
+    const auto& recs = dialogs.records();
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].kind, Kind::OpenFile);
+    EXPECT_EQ(recs[0].initial, datDir);
+
+    const struct Column {
+        const char* title;
+        const char* first;
+        const char* second;
+    } columns[] = {
+        {"Комп. дата ", "05.03.2027", "05.03.2027"},
+        {"Комп.время ", "9:07:03", "10:07:03"},
+        {"Дата", "05.03.27", "05.03.27"},
+        {"Время", "09:07:03", "09:07:03"},
+        {" Режим", "", "ОТП по ГО"},
+        {" Клапан", "-1", "42"},
+        {"Реле", "1", "1"},
+        {"  Авария", "65", "65"},
+        {" Туст.", "21,5", "21,5"},
+        {" Тпод.", "???,?", "???,?"},
+        {" Тобр.", "41,2", "41,2"},
+        {" Тнар.", "-5,7", "-5,7"},
+        {" Тп.1", "0,1", "0,1"},
+        {" Тп.2", "0,2", "0,2"},
+        {" Ттреб.", "55,0", "55,0"},
+        {" Твозд.", "2345", "-3000"},
+        {" Дельта", "-1,0", "-1,0"},
+    };
+    ASSERT_EQ(fm->StringGrid1->rowCount(), 5);
+    for (int c = 0; c < 17; ++c) {
+        SCOPED_TRACE(columns[c].title);
+        EXPECT_EQ(fm->StringGrid1->cell(c, 0), columns[c].title);
+        EXPECT_EQ(fm->StringGrid1->horizontalHeaderItem(c)->text(), columns[c].title);
+        // No title is cut, and no column narrower than at creation.
+        EXPECT_GE(fm->StringGrid1->columnWidth(c), fm->StringGrid1->horizontalHeader()->sectionSizeHint(c));
+        EXPECT_GE(fm->StringGrid1->columnWidth(c), 64);
+        EXPECT_EQ(fm->StringGrid1->cell(c, 1), columns[c].first);
+        EXPECT_EQ(fm->StringGrid1->cell(c, 2), columns[c].second);
+        EXPECT_EQ(fm->StringGrid1->cell(c, 3), "");
+        EXPECT_EQ(fm->StringGrid1->cell(c, 4), "");
+    }
+}
+
+TEST_F(StatWindowTest, AnyTextFileShowsByTheSameRules)
+{
+    const QStringList t = {"A", "B", "C"};
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        Rows rows;
+    } cases[] = {
+        {"header and titles only", "#1\n#2\n#3\n#4\nA\tB\tC\n", {row(t), row({}), row({})}},
+        {"CR line ends", "#h\rA\tB\tC\rx\r", {row(t), row({"x"}), row({}), row({})}},
+        {"CRLF line ends", "#h\r\nA\tB\tC\r\nx\r\n", {row(t), row({"x"}), row({}), row({})}},
+        {"# anywhere hides the line", "A\tB\tC\nx#y\nz\n", {row(t), row({"z"}), row({}), row({})}},
+        {"an empty line is an empty row", "A\tB\tC\n\nz", {row(t), row({}), row({"z"}), row({}), row({})}},
+        {"empty fields keep later values in place", "A\tB\tC\n\t\tz\n", {row(t), row({"", "", "z"}), row({}), row({})}},
+        {"first 17 fields only",
+         "A\tB\tC\n1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\t15\t16\t17\t18\t19\n",
+         {row(t),
+          row({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17"}),
+          row({}), row({})}},
+        {"CP1251 text", cp("Режим\n Отключен\n"), {row({"Режим"}), row({" Отключен"}), row({}), row({})}},
+        {"empty file", "", {row({}), row({})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("any.txt", c.bytes);
+        open("any.txt");
+        EXPECT_EQ(cells(), c.rows);
+        for (int col = 0; col < 17; ++col)
+            EXPECT_EQ(fm->StringGrid1->horizontalHeaderItem(col)->text(), c.rows[0][col]);
+    }
+}
+
+TEST_F(StatWindowTest, HundredDataLinesInFileOrder)
+{
+    state.ChannelCount = 1;
+    for (int i = 0; i < 100; ++i) {
+        state.ChState[0].TVozd = int16_t(i);
+        logger->Timer2Timer();
+    }
+    open("517_1K_2027_03.dat");
+    ASSERT_EQ(fm->StringGrid1->rowCount(), 103);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(fm->StringGrid1->cell(15, i + 1), QString::number(i));
+}
+
+// A load replaces the grid whole; a cancelled or failed one leaves it be.
+TEST_F(StatWindowTest, OnlyASuccessfulLoadChangesTheGrid)
+{
+    write("long.txt", "A\tB\n1\t2\n3\t4\n5\t6\n");
+    write("short.txt", "X\n9\n");
+    const Rows longRows = {row({"A", "B"}), row({"1", "2"}), row({"3", "4"}), row({"5", "6"}), row({}), row({})};
+    open("long.txt");
+    ASSERT_EQ(cells(), longRows);
+
+    dialogs.clear();
+    dialogs.pushFile(QString(), false);
+    fm->btOpenStatFile->click();
+    EXPECT_EQ(cells(), longRows) << "cancelled";
+    EXPECT_EQ(dialogs.records().size(), 1u);
+
+    ASSERT_TRUE(QDir().mkpath(path("folder.txt")));
+    for (const char* bad : {"missing.txt", "folder.txt"}) {
+        SCOPED_TRACE(bad);
+        dialogs.clear();
+        open(bad);
+        EXPECT_EQ(cells(), longRows);
+        ASSERT_EQ(dialogs.records().size(), 2u);
+        const auto& box = dialogs.records()[1];
+        EXPECT_EQ(box.caption, "ZL-4170D");
+        EXPECT_EQ(box.icon, zl::MsgIcon::Error);
+        EXPECT_TRUE(box.text.contains(bad)) << box.text.toStdString();
+    }
+
+    open("short.txt");
+    EXPECT_EQ(cells(), (Rows{row({"X"}), row({"9"}), row({}), row({})}));
+}
+
+TEST_F(StatWindowTest, DialogStartsInTheFolderBesideTheProgram)
+{
+    TfmStat beside(dialogs, guard);
+    beside.btOpenStatFile->click();
+    ASSERT_EQ(dialogs.records().size(), 1u);
+    EXPECT_EQ(dialogs.records()[0].initial, QCoreApplication::applicationDirPath() + "/dat");
+    EXPECT_EQ(dialogs.records()[0].initial, tarmis::StatLogger::defaultDatDir());
+}
+
+}  // namespace
