@@ -16,5 +16,13 @@ cmake --build "$asan" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
-cd "$asan"
+(cd "$asan" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+
+# The fuzz targets, each for a fixed number of inputs.
+fuzz=${ZL_FUZZ_BUILD_DIR:-$root/build-fuzz}
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZL_FUZZ=ON -DZL_BUILD_TESTS=OFF -DZL_BUILD_BENCH=OFF >/dev/null
+cmake --build "$fuzz" -j "$(nproc)" --target fuzz_all
+cd "$fuzz"
 ctest --output-on-failure -j "$(nproc)" --timeout 600
