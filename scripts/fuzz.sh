@@ -12,5 +12,5 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build "$build" -j "$(nproc)" --target "$target"
 mkdir -p "$build/fuzz/corpus/$target"
 export QT_QPA_PLATFORM=offscreen
-exec "$build/fuzz/$target" -max_total_time="$seconds" -max_len=4096 \
+exec "$build/bin/$target" -max_total_time="$seconds" -max_len=4096 \
   "$build/fuzz/corpus/$target" "$root/fuzz/corpus/$target"
