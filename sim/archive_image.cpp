@@ -13,7 +13,7 @@ constexpr uint32_t kSecondChannelSamples = 3000;
 uint8_t toBcd(int v) { return static_cast<uint8_t>(((v / 10) % 10) << 4 | (v % 10)); }
 int fromBcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
 
-// Days since 1 March of year 0 style civil arithmetic, counted from 1.1.2000.
+// Day numbers of the Gregorian calendar, day 0 being 1.1.2000.
 int64_t daysFromCivil(int y, int m, int d)
 {
     y -= m <= 2;

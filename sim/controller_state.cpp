@@ -223,6 +223,8 @@ void ControllerState::buildArchive(uint32_t seed) { makeArchive(archive, channel
 
 void ControllerState::eraseArchive(int channel)
 {
+    if (channel < 0 || channel >= channels)
+        return;
     const auto from = archive.begin() + zl::archiveAreaOffset(channel, channels);
     std::fill(from, from + zl::archiveAreaSize(channels), uint8_t{0xFF});
 }
