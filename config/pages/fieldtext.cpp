@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QRegularExpression>
+#include <QScrollBar>
 
 #include "codecs.h"
 #include "stringgrid.h"
@@ -59,6 +60,24 @@ void makeEditable(zl::StringGrid& grid)
             }
             it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
         }
+}
+
+void setColumns(zl::StringGrid& grid, std::initializer_list<Column> columns)
+{
+    // The cells' text stands 2 pixels in from the left, 1 from the right.
+    constexpr int kPadding = 4;
+    const QFontMetrics fm(grid.font());
+    int width = 2 * grid.frameWidth();
+    int col = 0;
+    for (const Column& c : columns) {
+        const QString title = QString::fromUtf8(c.title);
+        grid.setColWidth(col, std::max(c.width, fm.horizontalAdvance(title) + kPadding));
+        grid.setCell(col, 0, title);
+        width += grid.colWidth(col++);
+    }
+    if (grid.verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        width += grid.verticalScrollBar()->sizeHint().width();
+    grid.resize(width, grid.height());
 }
 
 }  // namespace tarmis::fieldtext

@@ -1,10 +1,11 @@
 #pragma once
-// Typed text of the pages' fields and grid cells to numbers, and editable
-// grid cells. Each conversion says only whether the text is a number; the
-// page picks its own message.
+// Typed text of the pages' fields and grid cells to numbers, and the grids'
+// editable cells and columns. Each conversion says only whether the text is
+// a number; the page picks its own message.
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 
 namespace zl {
@@ -32,5 +33,13 @@ Entry toFixed(const QString& text, int decimals, int lo, int hi, int16_t& out);
 
 // Makes every cell outside the fixed rows and columns editable by the user.
 void makeEditable(zl::StringGrid& grid);
+
+struct Column {
+    int width;
+    const char* title;  // UTF-8, blanks as they stand
+};
+// Titles into row 0 and the column widths, each widened where this font
+// cuts its title; the grid gets just the width that shows every column.
+void setColumns(zl::StringGrid& grid, std::initializer_list<Column> columns);
 
 }  // namespace tarmis::fieldtext

@@ -18,26 +18,22 @@ HolidaysPage::HolidaysPage(PageContext& ctx, QWidget* parent) : Page(ctx, "tsHol
     sgHoll = new zl::StringGrid(3, 1 + int(zl::kHolidayCount), this);
     sgHoll->setObjectName("sgHoll");
     sgHoll->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    // Sixteen rows do not fit the page: the grid scrolls, as it always did.
     sgHoll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sgHoll->setGeometry(16, 16, 149, 273);
+    sgHoll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    sgHoll->setGeometry(16, 16, 149, 16 * kRowHeight + 2 * sgHoll->frameWidth());
     fieldtext::makeEditable(*sgHoll);
     layoutGrid();
 
     btWriteHolidays = new QPushButton(QStringLiteral("Применить"), this);
     btWriteHolidays->setObjectName("btWriteHolidays");
-    btWriteHolidays->setGeometry(184, 16, 75, 25);
+    btWriteHolidays->setGeometry(sgHoll->x() + sgHoll->width() + 20, 16, 75, 25);
     on(btWriteHolidays, &QPushButton::clicked, &HolidaysPage::btWriteHolidaysClick);
 }
 
 void HolidaysPage::layoutGrid()
 {
-    const int widths[] = {18, 54, 54};
-    for (int c = 0; c < 3; ++c)
-        sgHoll->setColWidth(c, widths[c]);
-    sgHoll->resize(149, sgHoll->height());
-    sgHoll->setCell(0, 0, QStringLiteral("№"));
-    sgHoll->setCell(1, 0, QStringLiteral("Число"));
-    sgHoll->setCell(2, 0, QStringLiteral("Месяц"));
+    fieldtext::setColumns(*sgHoll, {{18, "№"}, {54, "Число"}, {54, "Месяц"}});
     for (int r = 1; r <= int(zl::kHolidayCount); ++r)
         sgHoll->setCell(0, r, QString::number(r));
 }

@@ -42,7 +42,7 @@ SensorsPage::SensorsPage(PageContext& ctx, QWidget* parent) : Page(ctx, "tsTS", 
 
     btTSwr = new QPushButton(QStringLiteral("Применить"), this);
     btTSwr->setObjectName("btTSwr");
-    btTSwr->setGeometry(352, 16, 75, 25);
+    btTSwr->setGeometry(sgTS->x() + sgTS->width() + 20, 16, 75, 25);
     on(btTSwr, &QPushButton::clicked, &SensorsPage::btTSwrClick);
 }
 
@@ -53,13 +53,12 @@ int SensorsPage::shownRows() const
 
 void SensorsPage::layoutGrid()
 {
-    const int widths[] = {18, 108, 54, 54, 36, 36};
-    const char* const titles[] = {"№", " Название", " Значение", " Ошибок", " Kb", " Kc,C°"};
-    for (int c = 0; c < 6; ++c) {
-        sgTS->setColWidth(c, widths[c]);
-        sgTS->setCell(c, 0, QString::fromUtf8(titles[c]));
-    }
-    sgTS->resize(316, sgTS->height());
+    fieldtext::setColumns(*sgTS, {{18, "№"},
+                                  {108, " Название"},
+                                  {54, " Значение"},
+                                  {54, " Ошибок"},
+                                  {36, " Kb"},
+                                  {36, " Kc,C°"}});
 
     const int n = shownRows();
     if (n == 0)

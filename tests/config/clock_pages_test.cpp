@@ -7,6 +7,7 @@
 
 #include "fixture.h"
 #include "holidayspage.h"
+#include "grid_checks.h"
 #include "page_fixture.h"
 #include "stringgrid.h"
 #include "timedatepage.h"
@@ -50,8 +51,7 @@ TEST_F(PageTest, HolidaysShowTheControllersTableAndWriteItBack)
                                          "11", "12", "13", "14", "15", "16"}));
     EXPECT_EQ(g.cell(1, 0), "Число");
     EXPECT_EQ(g.cell(2, 0), "Месяц");
-    EXPECT_EQ((std::vector<int>{g.colWidth(0), g.colWidth(1), g.colWidth(2), g.width()}),
-              (std::vector<int>{18, 54, 54, 149}));
+    expectColumns(g, {18, 54, 54});
     EXPECT_EQ(g.rowHeight(1), 18);
     EXPECT_EQ(column(g, 1).mid(1, 8), QStringList({"1", "7", "8", "1", "9", "12", "4", "0"}));
     EXPECT_EQ(column(g, 2).mid(1, 8), QStringList({"1", "1", "3", "5", "5", "6", "11", "0"}));

@@ -8,6 +8,7 @@
 
 #include "fieldtext.h"
 #include "livetable.h"
+#include "grid_checks.h"
 #include "page_fixture.h"
 #include "passwordpage.h"
 #include "sensorspage.h"
@@ -145,10 +146,10 @@ TEST_F(SensorsTest, TwoChannelsShowNineNamedSensors)
     controller(2);
     SensorsPage& p = page();
     p.tsTSShow();
-    const zl::StringGrid& g = *p.sgTS;
-    EXPECT_EQ((std::vector<int>{g.colWidth(0), g.colWidth(1), g.colWidth(2), g.colWidth(3),
-                                g.colWidth(4), g.colWidth(5), g.width(), g.rowHeight(1)}),
-              (std::vector<int>{18, 108, 54, 54, 36, 36, 316, 18}));
+    zl::StringGrid& g = *p.sgTS;
+    expectColumns(*p.sgTS, {18, 108, 54, 54, 36, 36});
+    EXPECT_EQ(g.rowHeight(1), 18);
+    EXPECT_EQ(g.viewport()->height(), 10 * 18) << "every row in sight";
     const QStringList expected = {
         "№", " Название",         " Значение", " Ошибок", " Kb",        " Kc,C°",
         "1", "Тсм.(ГВС) Канал 1", "20,0 C°",   "0",       gain("0,95"), "-0,4",
