@@ -1,9 +1,11 @@
 // The manual page: click sequences against the frames the simulated
 // controller receives, and what the page enables and reports.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "fixture.h"
 #include "manualpage.h"
 #include "page_fixture.h"
 
@@ -202,6 +204,24 @@ TEST_F(ManualPageTest, FailedRequestsAreReportedOncePerClickAndNothingIsRolledBa
     EXPECT_FALSE(valveButtons(p)) << "manual mode was left in the tool";
     EXPECT_FALSE(p.cbReleManual->isChecked());
     EXPECT_FALSE(p.cbReleControl->isEnabled());
+}
+
+TEST_F(TarmisTest, ManualPageDrivesTheChannelChosenOnTheChannelTab)
+{
+    zlsim::Simulator& sim = addSim(1);
+    TMainForm& f = makeForm();
+    f.FormShow();
+    f.live().Timer1->stop();
+    ManualPage& p = *f.tsChannel->tsManual;
+    EXPECT_EQ(f.tsChannel->PageControl1->currentWidget(), &p) << "the first inner page";
+    sim.clearRequests();
+    p.cbChManual->click();
+    p.btOpen->click();
+    f.tsChannel->cbxChannel->setCurrentIndex(1);
+    p.btClose->click();
+    p.cbReleManual->click();
+    EXPECT_EQ(frames(sim), (std::vector<Frame>{{kValve, {0, 1, 1}}, {kValve, {1, 1, 2}}, {kRele, {1, 1, 0}}}));
+    EXPECT_TRUE(dialogs.records().empty());
 }
 
 }  // namespace
