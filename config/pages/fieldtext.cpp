@@ -4,6 +4,9 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "codecs.h"
 #include "stringgrid.h"
 
