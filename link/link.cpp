@@ -181,7 +181,10 @@ bool Link::ZL_Password_Wr(uint16_t password)
     // than whatever an earlier request left in the buffer.
     TxBuf[2] = 0;
     TxBuf[3] = 0;
-    return writeRequest(Cmd::PasswordWr, 4, kReplyTimeoutMs);
+    const bool ok = writeRequest(Cmd::PasswordWr, 4, kReplyTimeoutMs);
+    // The password is kept nowhere, not even in the shared transmit buffer.
+    TxBuf[0] = TxBuf[1] = 0;
+    return ok;
 }
 
 bool Link::ZL_TS_Rd(TSensors& sensors)

@@ -1,6 +1,12 @@
 #pragma once
-// The controller clock: date, time and weekday.
+// The controller clock: date, time and weekday, read each time the tab is
+// shown; written only when it is a real moment of a real date.
 #include "page.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace tarmis {
 
@@ -9,8 +15,17 @@ class TimeDatePage : public Page {
 public:
     TimeDatePage(PageContext& ctx, QWidget* parent = nullptr);
 
+    QLabel* Label26 = nullptr;
+    QLineEdit* medDate = nullptr;  // dd.mm.yy
+    QLabel* Label38 = nullptr;
+    QComboBox* cbxDay = nullptr;   // item i is weekday i + 1, Monday first
+    QLabel* Label27 = nullptr;
+    QLineEdit* medTime = nullptr;  // hh:mm
+    QPushButton* btClockWrite = nullptr;
+
     void tsTimeDateShow();
     void showPage() override { tsTimeDateShow(); }
+    void btClockWriteClick();
 };
 
 }  // namespace tarmis
