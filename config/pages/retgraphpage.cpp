@@ -20,7 +20,8 @@ RetGraphPage::RetGraphPage(PageContext& ctx, QWidget* parent) : RecordPage(ctx, 
         sgRet->setRowHeight(r, kRowHeight);
     sgRet->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sgRet->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    sgRet->setGeometry(16, 8, 130, 137);
+    // Eleven whole rows in sight, the rest under the scroll bar.
+    sgRet->setGeometry(16, 8, 130, 11 * kRowHeight + 2 * sgRet->frameWidth());
     fields::makeEditable(sgRet);
     writeTitles();
 }
