@@ -3,6 +3,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSpinBox>
+#include <QValidator>
+
+#include <algorithm>
 
 #include "codecs.h"
 #include "guard.h"
@@ -77,6 +80,40 @@ bool looksDecimal(const QString& text)
     return digits > 0 && i == n;
 }
 
+// A sign only in front of the digits of its run: "-5" or " -5", never
+// "5-". The mask alone lets a sign into every sign place.
+class SignFirst : public QValidator {
+public:
+    SignFirst(std::vector<bool> signPlaces, QChar blank, QObject* parent)
+        : QValidator(parent), signPlaces_(std::move(signPlaces)), blank_(blank)
+    {
+    }
+
+    State validate(QString& input, int&) const override
+    {
+        bool digitSeen = false;
+        for (int i = 0; i < int(input.size()) && i < int(signPlaces_.size()); ++i) {
+            const QChar c = input[i];
+            if (!signPlaces_[size_t(i)]) {
+                digitSeen = false;  // a literal ends the run
+                continue;
+            }
+            if (c == QLatin1Char('-') || c == QLatin1Char('+')) {
+                if (digitSeen)
+                    return Invalid;
+                digitSeen = true;  // nothing but digits may follow
+            } else if (c != blank_) {
+                digitSeen = true;
+            }
+        }
+        return Acceptable;
+    }
+
+private:
+    std::vector<bool> signPlaces_;
+    QChar blank_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- MaskEdit
@@ -101,38 +138,62 @@ MaskEdit::Parsed MaskEdit::parse(std::string_view editMask)
             p.blank = QLatin1Char(rest[semi + 1]);
     }
 
-    auto literal = [&p](QChar c) {
-        if (isQtMaskMeta(c))
-            p.qt += QLatin1Char('\\');
-        p.qt += c;
-        p.positions.push_back({false, c});
+    // First the places and the case switches in order, then Qt's mask.
+    struct Item {
+        enum Kind { Switch, Input, Literal } kind;
+        QChar ch;  // Qt's character of an input or a switch, or the literal
     };
+    std::vector<Item> items;
     for (size_t i = 0; i < body.size(); ++i) {
         const char c = body[i];
         if (c == '!') {
             p.rightAligned = true;
         } else if (c == '>') {
-            p.qt += QLatin1Char('>');
+            items.push_back({Item::Switch, QLatin1Char('>')});
         } else if (c == '<') {
-            if (i + 1 < body.size() && body[i + 1] == '>') {
-                p.qt += QLatin1Char('!');
-                ++i;
-            } else {
-                p.qt += QLatin1Char('<');
-            }
+            const bool off = i + 1 < body.size() && body[i + 1] == '>';
+            items.push_back({Item::Switch, QLatin1Char(off ? '!' : '<')});
+            i += off ? 1 : 0;
         } else if (c == '\\') {
             if (++i < body.size())
-                literal(QLatin1Char(body[i]));
+                items.push_back({Item::Literal, QLatin1Char(body[i])});
         } else if (c == '/') {
-            literal(QLatin1Char('.'));
+            items.push_back({Item::Literal, QLatin1Char('.')});
         } else if (c == '_') {
-            literal(QLatin1Char(' '));
+            items.push_back({Item::Literal, QLatin1Char(' ')});
         } else if (const QChar q = qtInputChar(c); !q.isNull()) {
-            p.qt += q;
-            p.positions.push_back({true, q});
+            items.push_back({Item::Input, q});
         } else {
-            literal(QLatin1Char(c));
+            items.push_back({Item::Literal, QLatin1Char(c)});
         }
+    }
+    // In a right-aligned run that opens with a sign place, the sign of a
+    // short number lands in a later place (" -5,0"), so its optional digit
+    // places take a sign too; SignFirst keeps a sign in front of the digits.
+    bool signRun = false;
+    bool runStart = true;
+    for (Item& it : items) {
+        if (it.kind == Item::Literal) {
+            runStart = true;
+            continue;
+        }
+        if (it.kind != Item::Input)
+            continue;
+        if (runStart)
+            signRun = p.rightAligned && it.ch == QLatin1Char('#');
+        else if (signRun && it.ch == QLatin1Char('0'))
+            it.ch = QLatin1Char('#');
+        runStart = false;
+    }
+    for (const Item& it : items) {
+        if (it.kind == Item::Switch) {
+            p.qt += it.ch;
+            continue;
+        }
+        if (it.kind == Item::Literal && isQtMaskMeta(it.ch))
+            p.qt += QLatin1Char('\\');
+        p.qt += it.ch;
+        p.positions.push_back({it.kind == Item::Input, it.ch});
     }
     p.qt += QLatin1Char(';');
     p.qt += p.blank;
@@ -144,6 +205,11 @@ QString MaskEdit::qtMask(std::string_view editMask) { return parse(editMask).qt;
 MaskEdit::MaskEdit(std::string_view editMask, QWidget* parent) : QLineEdit(parent), mask_(parse(editMask))
 {
     setInputMask(mask_.qt);
+    std::vector<bool> signPlaces;
+    for (const Position& pos : mask_.positions)
+        signPlaces.push_back(pos.input && pos.ch == QLatin1Char('#'));
+    if (std::count(signPlaces.begin(), signPlaces.end(), true) > 1)
+        setValidator(new SignFirst(std::move(signPlaces), mask_.blank, this));
 }
 
 void MaskEdit::setMaskedText(const QString& text)

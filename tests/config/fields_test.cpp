@@ -1,27 +1,16 @@
 // The entry fields the pages share: masks translated into Qt's language and
 // read position by position, and the conversions with the texts they report.
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
 #include "fields.h"
-#include "qt_print.h"
+#include "qt_helpers.h"
 
 namespace {
 
 using tarmis::MaskEdit;
 namespace fields = tarmis::fields;
-
-// Types `keys` into the widget as the keyboard would, from the cursor on.
-void type(QWidget* w, const QString& keys)
-{
-    for (QChar c : keys) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(w, &press);
-    }
-}
 
 TEST(Fields, EditMasksTranslateIntoQtMasks)
 {
@@ -30,9 +19,9 @@ TEST(Fields, EditMasksTranslateIntoQtMasks)
         const char* qt;
     } cases[] = {
         {"!9,9;1;_", "0,0;_"},       {"!#,0;1;_", "#,9;_"},          {"!9,0;1; ", "0,9; "},
-        {"!#99,0;1; ", "#00,9; "},   {"!99/99/00;1;_", "00.00.99;_"}, {"!90:00;1;_", "09:99;_"},
+        {"!#99,0;1; ", "###,9; "},   {"!99/99/00;1;_", "00.00.99;_"}, {"!90:00;1;_", "09:99;_"},
         {"0000;1;_", "9999;_"},      {"LlAaCc", "AaNnXx;_"},          {"\\9\\0;0;*", "\\9\\0;*"},
-        {">L<>l", ">A!a;_"},
+        {">L<>l", ">A!a;_"},         {"#99", "#00;_"},               {"!9#9", "0#0;_"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edit);
@@ -53,6 +42,8 @@ TEST(Fields, TypedMaskedTextReadsWithItsPositionsAndConverts)
         {"!#99,0;1; ", "-12,5", "-12,5", -125},
         {"!#99,0;1; ", "999,9", "999,9", 9999},
         {"!#99,0;1; ", "-5,0", " -5,0", -50},
+        {"!#99,0;1; ", "5-5,5", " 55,5", 555},         // a sign after a digit does not go in
+        {"!#99,0;1; ", " -5,5", " -5,5", -55},
         {"!#99,0;1; ", "21,", " 21, ", std::nullopt},  // its one required digit missing
         {"!#99,0;1; ", "", "   , ", std::nullopt},
         {"!#99,0;1; ", "2a1,5", " 21,5", 215},         // a letter does not go in
@@ -68,7 +59,7 @@ TEST(Fields, TypedMaskedTextReadsWithItsPositionsAndConverts)
         SCOPED_TRACE(std::string(c.mask) + " <- \"" + c.keys + "\"");
         MaskEdit e(c.mask);
         e.setCursorPosition(0);
-        type(&e, QString::fromUtf8(c.keys));
+        typeKeys(&e, QString::fromUtf8(c.keys));
         EXPECT_EQ(e.maskedText(), QString::fromUtf8(c.text));
         const auto got = fields::tenthsOf(&e);
         EXPECT_EQ(got.value, c.tenths);
@@ -85,10 +76,10 @@ TEST(Fields, TenthsPutIntoAMaskReadBackUnchangedWhereTheyFit)
         int16_t tenths;
         const char* shown;  // what the field shows
     } cases[] = {
-        {"!#99,0;1; ", 215, " 21,5"},  {"!#99,0;1; ", -999, "-99,9"}, {"!#99,0;1; ", 9999, "999,9"},
-        {"!#99,0;1; ", 0, "  0,0"},    {"!#99,0;1; ", -5, "-0 ,5"},   {"!9,9;1;_", 25, "2,5"},
+        {"!#99,0;1; ", 215, " 21,5"},  {"!#99,0;1; ", -50, " -5,0"},  {"!#99,0;1; ", -999, "-99,9"}, {"!#99,0;1; ", 9999, "999,9"},
+        {"!#99,0;1; ", 0, "  0,0"},    {"!#99,0;1; ", -5, " -0,5"},   {"!9,9;1;_", 25, "2,5"},
         {"!9,9;1;_", 0, "0,0"},        {"!#,0;1;_", -5, "-,5"},       {"!#,0;1;_", 9, "0,9"},
-        {"!9,0;1; ", 15, "1,5"},
+        {"!9,0;1; ", 15, "1,5"},       {"!#99,0;1; ", -99, " -9,9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mask) + " " + std::to_string(c.tenths));
