@@ -388,15 +388,47 @@ TEST_F(ChannelPages, WithoutAControllerNothingIsSentAndNothingChanges)
 
 // -------------------------------------------------------------- write-all
 
-// Types into every field of the channel set, the relay set and the graph;
-// `sent` what the controller must receive, `shown` the field after it was
-// read back.
+// One field of the write-all, found by its name: what goes in (item text,
+// typed keys, "=n" put in by the program, "0"/"1" for a check box) and what
+// it shows once read back.
 struct Entry {
     const char* field;
-    std::function<void(ChannelPages&, ChannelTab&)> type;
-    std::function<QString(ChannelTab&)> shown;
-    QString expectShown;
+    const char* input;
+    const char* shown;
 };
+
+void enter(QWidget* w, const QString& input)
+{
+    if (auto* box = qobject_cast<QComboBox*>(w)) {
+        if (box->isEditable())
+            box->setEditText(input);
+        else
+            box->setCurrentIndex(box->findText(input));
+    } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+        if (input.startsWith('='))
+            return spin->setValue(input.mid(1).toInt());
+        spin->selectAll();
+        typeKeys(spin, input);
+    } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+        check->setChecked(input == "1");
+    } else if (auto* edit = qobject_cast<tarmis::MaskEdit*>(w)) {
+        edit->selectAll();
+        typeKeys(edit, input);
+    }
+}
+
+QString shown(QWidget* w)
+{
+    if (auto* box = qobject_cast<QComboBox*>(w))
+        return box->currentText();
+    if (auto* spin = qobject_cast<QSpinBox*>(w))
+        return spin->text();
+    if (auto* check = qobject_cast<QCheckBox*>(w))
+        return check->isChecked() ? "1" : "0";
+    if (auto* edit = qobject_cast<tarmis::MaskEdit*>(w))
+        return edit->maskedText().trimmed();
+    return "?";
+}
 
 class WriteAll : public ChannelPages, public ::testing::WithParamInterface<const char*> {
 public:
@@ -411,59 +443,42 @@ public:
 
 TEST_P(WriteAll, SendsEveryFieldAsTypedAndReadsItBack)
 {
-    using T = ChannelTab;
-    auto text = [](auto get) {
-        return [get](T& t) { return get(t)->maskedText().trimmed(); };
+    const Entry entries[] = {
+        {"cbxMode", "ОТП по гр.", "ОТП по гр."},
+        {"cbxType", "ПИД", "ПИД"},
+        {"cbxOut", "Б", "Б"},
+        {"sped_kp", "-1234", "-1234"},
+        {"sped_ki", "=70000", "32767"},  // int16 at most, not wrapped
+        {"sped_kd", "=-70000", "-32768"},
+        {"med_dead_time", "2,5", "2,5"},
+        {"sped_acr_period", "155", "150"},  // tens of seconds
+        {"cb_arc_rewrite", "0", "0"},
+        {"sped_cycle_time", "30", "30"},
+        {"sped_const_time", "=-5", "-5"},
+        {"med_dead_zone", "-,5", "-,5"},
+        {"med_k1", "1,5", "1,5"},
+        {"med_k2", ",5", "0,5"},
+        {"sped_kc", "=40000", "40000"},  // unsigned 16 bits
+        {"med_poin1", "-12,5", "-12,5"},
+        {"med_poin2", "5,5", "5,5"},
+        {"med_t_ret_max", "999,9", "999,9"},
+        {"med_t_dir_min", "-99,9", "-99,9"},
+        {"med_t_dir_max", "-5,0", "-5,0"},
+        {"cbxReleMode", "пост.включено", "пост.включено"},
+        {"medRele_t_outside", "-7,5", "-7,5"},
+        {"medRele_t_direct", "60,0", "60,0"},
+        {"medRele_t_return", "45,5", "45,5"},
+        {"medRele_t_Dreturn", "3,0", "3,0"},
+        {"spenRele_time_min", "120", "120"},
     };
-    auto spin = [](auto get) {
-        return [get](T& t) { return get(t)->text(); };
-    };
-    auto keys = [](auto get, const char* k) {
-        return [get, k](ChannelPages& f, T& t) { f.retype(get(t), QString::fromUtf8(k)); };
-    };
-    auto spinKeys = [](auto get, const char* k) {
-        return [get, k](ChannelPages&, T& t) {
-            get(t)->selectAll();
-            typeKeys(get(t), QString::fromUtf8(k));
-        };
-    };
-    auto spinSet = [](auto get, int v) { return [get, v](ChannelPages&, T& t) { get(t)->setValue(v); }; };
-    auto pick = [](auto get, int i) { return [get, i](ChannelPages&, T& t) { get(t)->setCurrentIndex(i); }; };
-    auto combo = [](auto get) { return [get](T& t) { return get(t)->currentText(); }; };
-
-    const std::vector<Entry> entries = {
-        {"cbxMode", pick([](T& t) { return t.tsMode->cbxMode; }, 5), combo([](T& t) { return t.tsMode->cbxMode; }), "ОТП по гр."},
-        {"cbxType", pick([](T& t) { return t.tsMode->cbxType; }, 0), combo([](T& t) { return t.tsMode->cbxType; }), "ПИД"},
-        {"cbxOut", [](ChannelPages&, T& t) { t.tsMode->cbxOut->setEditText("Б"); },
-         combo([](T& t) { return t.tsMode->cbxOut; }), "Б"},
-        {"sped_kp", spinKeys([](T& t) { return t.tsPID->sped_kp; }, "-1234"), spin([](T& t) { return t.tsPID->sped_kp; }), "-1234"},
-        {"sped_ki", spinSet([](T& t) { return t.tsPID->sped_ki; }, 70000), spin([](T& t) { return t.tsPID->sped_ki; }), "32767"},
-        {"sped_kd", spinSet([](T& t) { return t.tsPID->sped_kd; }, -70000), spin([](T& t) { return t.tsPID->sped_kd; }), "-32768"},
-        {"med_dead_time", keys([](T& t) { return t.tsPID->med_dead_time; }, "2,5"), text([](T& t) { return t.tsPID->med_dead_time; }), "2,5"},
-        {"sped_acr_period", spinKeys([](T& t) { return t.tsArc->sped_acr_period; }, "155"), spin([](T& t) { return t.tsArc->sped_acr_period; }), "150"},
-        {"cb_arc_rewrite", [](ChannelPages&, T& t) { t.tsArc->cb_arc_rewrite->setChecked(false); },
-         [](T& t) { return QString::number(t.tsArc->cb_arc_rewrite->isChecked()); }, "0"},
-        {"sped_cycle_time", spinKeys([](T& t) { return t.ts3x->sped_cycle_time; }, "30"), spin([](T& t) { return t.ts3x->sped_cycle_time; }), "30"},
-        {"sped_const_time", spinSet([](T& t) { return t.ts3x->sped_const_time; }, -5), spin([](T& t) { return t.ts3x->sped_const_time; }), "-5"},
-        {"med_dead_zone", keys([](T& t) { return t.ts3x->med_dead_zone; }, "-,5"), text([](T& t) { return t.ts3x->med_dead_zone; }), "-,5"},
-        {"med_k1", keys([](T& t) { return t.tsParam->med_k1; }, "1,5"), text([](T& t) { return t.tsParam->med_k1; }), "1,5"},
-        {"med_k2", keys([](T& t) { return t.tsParam->med_k2; }, ",5"), text([](T& t) { return t.tsParam->med_k2; }), "0,5"},
-        {"sped_kc", spinSet([](T& t) { return t.tsParam->sped_kc; }, 40000), spin([](T& t) { return t.tsParam->sped_kc; }), "40000"},
-        {"med_poin1", keys([](T& t) { return t.tsParam->med_poin1; }, "-12,5"), text([](T& t) { return t.tsParam->med_poin1; }), "-12,5"},
-        {"med_poin2", keys([](T& t) { return t.tsParam->med_poin2; }, "5,5"), text([](T& t) { return t.tsParam->med_poin2; }), "5,5"},
-        {"med_t_ret_max", keys([](T& t) { return t.tsParam->med_t_ret_max; }, "999,9"), text([](T& t) { return t.tsParam->med_t_ret_max; }), "999,9"},
-        {"med_t_dir_min", keys([](T& t) { return t.tsParam->med_t_dir_min; }, "-99,9"), text([](T& t) { return t.tsParam->med_t_dir_min; }), "-99,9"},
-        {"med_t_dir_max", keys([](T& t) { return t.tsParam->med_t_dir_max; }, "-5,0"), text([](T& t) { return t.tsParam->med_t_dir_max; }), "-5,0"},
-        {"cbxReleMode", pick([](T& t) { return t.tsRele->cbxReleMode; }, 6), combo([](T& t) { return t.tsRele->cbxReleMode; }), "пост.включено"},
-        {"medRele_t_outside", keys([](T& t) { return t.tsRele->medRele_t_outside; }, "-7,5"), text([](T& t) { return t.tsRele->medRele_t_outside; }), "-7,5"},
-        {"medRele_t_direct", keys([](T& t) { return t.tsRele->medRele_t_direct; }, "60,0"), text([](T& t) { return t.tsRele->medRele_t_direct; }), "60,0"},
-        {"medRele_t_return", keys([](T& t) { return t.tsRele->medRele_t_return; }, "45,5"), text([](T& t) { return t.tsRele->medRele_t_return; }), "45,5"},
-        {"medRele_t_Dreturn", keys([](T& t) { return t.tsRele->medRele_t_Dreturn; }, "3,0"), text([](T& t) { return t.tsRele->medRele_t_Dreturn; }), "3,0"},
-        {"spenRele_time_min", spinKeys([](T& t) { return t.tsRele->spenRele_time_min; }, "120"), spin([](T& t) { return t.tsRele->spenRele_time_min; }), "120"},
+    auto field = [this](const char* name) {
+        QWidget* w = tab->findChild<QWidget*>(name);
+        EXPECT_TRUE(w) << name;
+        return w;
     };
     refresh();
     for (const Entry& e : entries)
-        e.type(*this, *tab);
+        enter(field(e.field), QString::fromUtf8(e.input));
     // The graph: every point typed, with either separator.
     for (int r = 1; r <= 51; ++r)
         graph()->setCell(1, r, QString("%1%2%3").arg(r).arg(r % 2 ? "," : ".").arg(r % 10));
@@ -505,7 +520,7 @@ TEST_P(WriteAll, SendsEveryFieldAsTypedAndReadsItBack)
         EXPECT_EQ(m.week[size_t(d)], sampleDay(0, d)) << "the week schedule is not the write-all's";
 
     for (const Entry& e : entries)
-        EXPECT_EQ(e.shown(*tab), e.expectShown) << e.field;
+        EXPECT_EQ(shown(field(e.field)), QString::fromUtf8(e.shown)) << e.field;
     EXPECT_EQ(graph()->cell(1, 1), "1,1");
     EXPECT_EQ(graph()->cell(1, 2), "2,2") << "typed with a full stop, shown with a comma";
     EXPECT_TRUE(live->Timer1->isActive());
@@ -575,67 +590,58 @@ TEST_F(ChannelPages, AFailedRequestStopsTheWriteAllThereAndKeepsTheEntries)
 // (no read over the entries), its message is shown, nothing is sent.
 TEST_F(ChannelPages, ABadEntryIsReportedOnItsPageAndNothingIsSent)
 {
-    using T = ChannelTab;
+    struct Spoil {
+        const char* field;
+        const char* input;  // as `enter` takes it; a grid cell's text
+        int col = 0, row = 0;
+    };
     const struct {
         const char* name;
-        std::function<void(ChannelPages&, T&)> spoil;
-        std::function<QWidget*(T&)> page;
-        QString message;
-        bool apply;  // the week schedule's button instead of the write-all
+        std::vector<Spoil> spoils;
+        const char* page;
+        const char* message;
     } cases[] = {
-        {"mode without a selection", [](ChannelPages&, T& t) { t.tsMode->cbxMode->setCurrentIndex(-1); },
-         [](T& t) { return t.tsMode; }, "Неверные данные!", false},
-        {"supply type naming no item", [](ChannelPages&, T& t) { t.tsMode->cbxOut->setEditText("В"); },
-         [](T& t) { return t.tsMode; }, "Неверные данные!", false},
-        {"masked field without a digit", [](ChannelPages& f, T& t) { f.retype(t.tsPID->med_dead_time, ","); },
-         [](T& t) { return t.tsPID; }, "' , ' не является вещественным числом", false},
-        {"masked field without its last digit", [](ChannelPages& f, T& t) { f.retype(t.tsParam->med_poin2, "21,"); },
-         [](T& t) { return t.tsParam; }, "' 21, ' не является вещественным числом", false},
-        {"relay mode without a selection", [](ChannelPages&, T& t) { t.tsRele->cbxReleMode->setCurrentIndex(-1); },
-         [](T& t) { return t.tsRele; }, "Неверные данные!", false},
-        {"relay threshold cleared", [](ChannelPages&, T& t) { t.tsRele->medRele_t_Dreturn->clear(); },
-         [](T& t) { return t.tsRele; }, "'   , ' не является вещественным числом", false},
-        {"graph point no number", [](ChannelPages& f, T&) { f.graph()->setCell(1, 20, "abc"); },
-         [](T& t) { return t.tsRetGraph; }, "'abc' не является вещественным числом", false},
-        {"graph point beyond 16 bits", [](ChannelPages& f, T&) { f.graph()->setCell(1, 20, "5000,0"); },
-         [](T& t) { return t.tsRetGraph; }, "Неверные данные!", false},
-        {"graph point missing", [](ChannelPages& f, T&) { f.graph()->setCell(1, 20, "???,?"); },
-         [](T& t) { return t.tsRetGraph; }, "'???,?' не является вещественным числом", false},
-        {"the first bad field decides",
-         [](ChannelPages& f, T& t) {
-             f.graph()->setCell(1, 20, "abc");
-             t.tsMode->cbxType->setCurrentIndex(-1);
-         },
-         [](T& t) { return t.tsMode; }, "Неверные данные!", false},
-        {"hour no number", [](ChannelPages& f, T&) { f.week()->setCell(1, 3, "7h"); },
-         [](T& t) { return t.tsWeekGraph; }, "'7h' не является целым числом", true},
-        {"hour beyond a byte", [](ChannelPages& f, T&) { f.week()->setCell(1, 3, "300"); },
-         [](T& t) { return t.tsWeekGraph; }, "Неверные данные!", true},
-        {"minute beyond a byte", [](ChannelPages& f, T&) { f.week()->setCell(2, 3, "-129"); },
-         [](T& t) { return t.tsWeekGraph; }, "Неверные данные!", true},
-        {"set point no number", [](ChannelPages& f, T&) { f.week()->setCell(3, 3, "21,5,"); },
-         [](T& t) { return t.tsWeekGraph; }, "'21,5,' не является вещественным числом", true},
-        {"set point beyond 16 bits", [](ChannelPages& f, T&) { f.week()->setCell(3, 3, "-3300"); },
-         [](T& t) { return t.tsWeekGraph; }, "Неверные данные!", true},
-        {"relay in small letters", [](ChannelPages& f, T&) { f.week()->setCell(4, 3, "вкл."); },
-         [](T& t) { return t.tsWeekGraph; }, "Неверные данные!", true},
-        {"relay without its full stop", [](ChannelPages& f, T&) { f.week()->setCell(4, 3, "Выкл"); },
-         [](T& t) { return t.tsWeekGraph; }, "Неверные данные!", true},
-        {"relay with a trailing blank", [](ChannelPages& f, T&) { f.week()->setCell(4, 3, "Вкл. "); },
-         [](T& t) { return t.tsWeekGraph; }, "Неверные данные!", true},
+        {"mode without a selection", {{"cbxMode", ""}}, "tsMode", "Неверные данные!"},
+        {"supply type naming no item", {{"cbxOut", "В"}}, "tsMode", "Неверные данные!"},
+        {"masked field without a digit", {{"med_dead_time", ","}}, "tsPID", "' , ' не является вещественным числом"},
+        {"masked field without its last digit", {{"med_poin2", "21,"}}, "tsParam",
+         "' 21, ' не является вещественным числом"},
+        {"relay mode without a selection", {{"cbxReleMode", ""}}, "tsRele", "Неверные данные!"},
+        {"relay threshold blanked", {{"medRele_t_Dreturn", " "}}, "tsRele",
+         "'   , ' не является вещественным числом"},
+        {"graph point no number", {{"sgRet", "abc", 1, 20}}, "tsRetGraph", "'abc' не является вещественным числом"},
+        {"graph point beyond 16 bits", {{"sgRet", "5000,0", 1, 20}}, "tsRetGraph", "Неверные данные!"},
+        {"graph point missing", {{"sgRet", "???,?", 1, 20}}, "tsRetGraph", "'???,?' не является вещественным числом"},
+        {"the first bad field decides", {{"sgRet", "abc", 1, 20}, {"cbxType", ""}}, "tsMode", "Неверные данные!"},
+        {"hour no number", {{"sgGraf", "7h", 1, 3}}, "tsWeekGraph", "'7h' не является целым числом"},
+        {"hour beyond a byte", {{"sgGraf", "300", 1, 3}}, "tsWeekGraph", "Неверные данные!"},
+        {"minute beyond a byte", {{"sgGraf", "-129", 2, 3}}, "tsWeekGraph", "Неверные данные!"},
+        {"set point no number", {{"sgGraf", "21,5,", 3, 3}}, "tsWeekGraph", "'21,5,' не является вещественным числом"},
+        {"set point beyond 16 bits", {{"sgGraf", "-3300", 3, 3}}, "tsWeekGraph", "Неверные данные!"},
+        {"relay in small letters", {{"sgGraf", "вкл.", 4, 3}}, "tsWeekGraph", "Неверные данные!"},
+        {"relay without its full stop", {{"sgGraf", "Выкл", 4, 3}}, "tsWeekGraph", "Неверные данные!"},
+        {"relay with a trailing blank", {{"sgGraf", "Вкл. ", 4, 3}}, "tsWeekGraph", "Неверные данные!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool apply = std::string(c.page) == "tsWeekGraph";
         refresh();
-        tab->PageControl1->setCurrentWidget(c.apply ? static_cast<QWidget*>(tab->tsWeekGraph) : tab->tsManual);
+        tab->PageControl1->setCurrentWidget(apply ? static_cast<QWidget*>(tab->tsWeekGraph) : tab->tsManual);
         sim->clearRequests();
-        c.spoil(*this, *tab);
+        for (const Spoil& sp : c.spoils) {
+            QWidget* w = tab->findChild<QWidget*>(sp.field);
+            ASSERT_TRUE(w) << sp.field;
+            if (auto* grid = qobject_cast<zl::StringGrid*>(w))
+                grid->setCell(sp.col, sp.row, QString::fromUtf8(sp.input));
+            else
+                enter(w, QString::fromUtf8(sp.input));
+        }
         live->Timer1->start();
 
-        (c.apply ? tab->tsWeekGraph->btWgWr : tab->btWriteAll)->click();
+        (apply ? tab->tsWeekGraph->btWgWr : tab->btWriteAll)->click();
         EXPECT_TRUE(sim->requests().empty()) << "not a write, not a read";
-        expectOneErrorBox(c.message);
-        EXPECT_EQ(tab->PageControl1->currentWidget(), c.page(*tab));
+        expectOneErrorBox(QString::fromUtf8(c.message));
+        EXPECT_EQ(tab->PageControl1->currentWidget(), tab->findChild<QWidget*>(c.page));
         EXPECT_TRUE(live->Timer1->isActive());
         live->Timer1->stop();
     }
