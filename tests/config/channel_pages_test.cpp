@@ -4,7 +4,6 @@
 // failure stops where it happens, with the live table kept out of the way.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -13,6 +12,7 @@
 
 #include "archivepage.h"
 #include "codecs.h"
+#include "fixture.h"
 #include "channeltab.h"
 #include "locales.h"
 #include "manualpage.h"
@@ -31,7 +31,6 @@ namespace {
 
 using tarmis::ChannelTab;
 using zlsim::ControllerState;
-using Kind = zl::ScriptedDialogs::Kind;
 
 // What each channel of the simulated controller holds at the start.
 zl::TChannelKf sampleKf(int c)
@@ -233,6 +232,23 @@ TEST_F(ChannelPages, PagesAreReadOnShowOnChannelChangeAndWhenTheirTabComesUp)
     EXPECT_TRUE(dialogs.records().empty());
 }
 
+// In the whole window: the first showing reads channel 1's pages (the main
+// window's test sees that), and so does every return to the channel tab.
+TEST_F(TarmisTest, ReturningToTheChannelTabReadsItsPagesAgain)
+{
+    zlsim::Simulator& sim = addSim(1);
+    TMainForm& f = makeForm();
+    f.FormShow();
+    f.live().Timer1->stop();
+    f.PageControl2->setCurrentIndex(1);
+    sim.clearRequests();
+    f.PageControl2->setCurrentWidget(f.tsChannel);
+    std::vector<int> cmds;
+    for (const auto& r : sim.requests())
+        cmds.push_back(r.cmd);
+    EXPECT_EQ(cmds, (std::vector<int>{17, 19, 19, 13, 25}));
+}
+
 TEST_F(ChannelPages, GridsKeepTheirTitlesAndPointsSitAgainstTheirTemperatures)
 {
     tab->tsChannelShow();
@@ -296,11 +312,13 @@ TEST_F(ChannelPages, ValuesOutsideAFieldsRangeShowAtItsEdge)
 
     sim->withState([](ControllerState& s) {
         s.ch[0].kf.ArcPeriod = -3;
+        s.ch[0].kf.Out = 5;
         s.ch[0].rele.TimeMin = -3;
     });
     tab->tsChannelShow();
     EXPECT_EQ(tab->tsArc->sped_acr_period->value(), 0);
     EXPECT_EQ(tab->tsRele->spenRele_time_min->value(), 0);
+    EXPECT_EQ(tab->tsMode->cbxOut->currentText(), "") << "no supply type left over";
 }
 
 TEST_F(ChannelPages, AFailedReadIsReportedAndTheOtherReadsGoOn)
