@@ -69,11 +69,13 @@ void ChannelTab::readPages()
 
 void ChannelTab::tsChannelShow()
 {
+    // Taken first: a box of the page reads lets the user pick another channel.
+    const uint8_t ch = channel();
     if (!connected())
         return;
     readPages();
     zl::TChannelKf kf;
-    if (!ctx_.link.ZL_Channel_Rd_Kf(kf, channel()))
+    if (!ctx_.link.ZL_Channel_Rd_Kf(kf, ch))
         return readError("ZL_Channel_Rd_Kf");
     for (RecordPage<zl::TChannelKf>* page : kfPages())
         page->fill(kf);
@@ -87,6 +89,7 @@ void ChannelTab::cbxChannelChange()
 
 void ChannelTab::btWriteAllClick()
 {
+    const uint8_t ch = channel();
     // No live-table request falls between the writes, the read-back and the boxes.
     auto pause = ctx_.live.pause();
     if (!connected())
@@ -103,7 +106,6 @@ void ChannelTab::btWriteAllClick()
     if (!tsRele->collect(rele) || !tsRetGraph->collect(graf))
         return;
 
-    const uint8_t ch = channel();
     const char* failed = !ctx_.link.ZL_Channel_Wr_Kf(kf, ch) ? "ZL_Channel_Wr_Kf"
                          : !ctx_.link.ZL_Rele_Wr_Kf(rele, ch) ? "ZL_Rele_Wr_Kf"
                          : !ctx_.link.ZL_Wr_Graf(graf, ch)    ? "ZL_Wr_Graf"

@@ -84,33 +84,35 @@ bool looksDecimal(const QString& text)
 // "5-". The mask alone lets a sign into every sign place.
 class SignFirst : public QValidator {
 public:
-    SignFirst(std::vector<bool> signPlaces, QChar blank, QObject* parent)
-        : QValidator(parent), signPlaces_(std::move(signPlaces)), blank_(blank)
+    enum Place : char { Literal, SignPlace, OtherInput };
+
+    SignFirst(std::vector<Place> places, QChar blank, QObject* parent)
+        : QValidator(parent), places_(std::move(places)), blank_(blank)
     {
     }
 
     State validate(QString& input, int&) const override
     {
-        bool digitSeen = false;
-        for (int i = 0; i < int(input.size()) && i < int(signPlaces_.size()); ++i) {
+        bool filled = false;  // something stands before, in this run
+        for (int i = 0; i < int(input.size()) && i < int(places_.size()); ++i) {
             const QChar c = input[i];
-            if (!signPlaces_[size_t(i)]) {
-                digitSeen = false;  // a literal ends the run
+            if (places_[size_t(i)] == Literal) {
+                filled = false;
                 continue;
             }
             if (c == QLatin1Char('-') || c == QLatin1Char('+')) {
-                if (digitSeen)
+                if (filled)
                     return Invalid;
-                digitSeen = true;  // nothing but digits may follow
+                filled = true;
             } else if (c != blank_) {
-                digitSeen = true;
+                filled = true;
             }
         }
         return Acceptable;
     }
 
 private:
-    std::vector<bool> signPlaces_;
+    std::vector<Place> places_;
     QChar blank_;
 };
 
@@ -205,11 +207,13 @@ QString MaskEdit::qtMask(std::string_view editMask) { return parse(editMask).qt;
 MaskEdit::MaskEdit(std::string_view editMask, QWidget* parent) : QLineEdit(parent), mask_(parse(editMask))
 {
     setInputMask(mask_.qt);
-    std::vector<bool> signPlaces;
+    std::vector<SignFirst::Place> places;
     for (const Position& pos : mask_.positions)
-        signPlaces.push_back(pos.input && pos.ch == QLatin1Char('#'));
-    if (std::count(signPlaces.begin(), signPlaces.end(), true) > 1)
-        setValidator(new SignFirst(std::move(signPlaces), mask_.blank, this));
+        places.push_back(!pos.input                      ? SignFirst::Literal
+                         : pos.ch == QLatin1Char('#') ? SignFirst::SignPlace
+                                                      : SignFirst::OtherInput);
+    if (std::count(places.begin(), places.end(), SignFirst::SignPlace) > 1)
+        setValidator(new SignFirst(std::move(places), mask_.blank, this));
 }
 
 void MaskEdit::setMaskedText(const QString& text)

@@ -128,10 +128,11 @@ void WeekGraphPage::btWgWrClick()
     if (!collect(points))
         return;
     // The day shown; "all days" is day 0 and then each day of its own.
+    const uint8_t ch = channel();
     const uint8_t shown = day();
     const int last = shown == kAllDays ? kHoliday : shown;
     for (int d = shown; d <= last; ++d)
-        if (!ctx_.link.ZL_Ustavka_Wr(points, channel(), uint8_t(d)))
+        if (!ctx_.link.ZL_Ustavka_Wr(points, ch, uint8_t(d)))
             return linkError("ZL_Ustavka_Wr");
     tsWeekGraphShow();
 }
