@@ -4,6 +4,7 @@
 // failure stops where it happens, with the live table kept out of the way.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -825,8 +826,20 @@ TEST_F(ChannelPages, NoStateRequestFallsInsideAWriteAllOrAnApply)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         refresh();
+        // The box stays open past the live table's second, or until its
+        // request comes where one may.
         zl::ScriptedDialogs::Answer slow;
-        slow.loopMs = 1300;  // longer than the live table's second
+        slow.during = [this, &c] {
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (sim->requestCount(6) > 0)
+                    loop.quit();
+            });
+            poll.start(20);
+            QTimer::singleShot(c.stateRequestsInside ? 5000 : 1300, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
         dialogs.push(slow);
         live->Timer1->start();
 
