@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "link.h"
 #include "livetable.h"
 #include "stringgrid.h"
