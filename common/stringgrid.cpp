@@ -8,10 +8,14 @@ namespace zl {
 void StringGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const
 {
+    // The selected cell of an editable grid stands out, so the user sees
+    // where typing goes.
+    const bool selected = option.state & QStyle::State_Selected;
     const QVariant bg = index.data(Qt::BackgroundRole);
-    painter->fillRect(option.rect, bg.canConvert<QBrush>() ? bg.value<QBrush>()
-                                                           : option.palette.base());
-    painter->setPen(option.palette.color(QPalette::Text));
+    painter->fillRect(option.rect, selected                     ? option.palette.highlight()
+                                   : bg.canConvert<QBrush>() ? bg.value<QBrush>()
+                                                             : option.palette.base());
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(option.font);
     painter->drawText(option.rect.adjusted(2, 0, -1, 0),
                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

@@ -7,8 +7,9 @@
 
 namespace zl {
 
-// Draws a cell plainly: its background, then its text two pixels in from the
-// left, centred in height. Titles keep their leading blanks as stored.
+// Draws a cell plainly: its background (the highlight when selected), then
+// its text two pixels in from the left, centred in height. Titles keep their
+// leading blanks as stored.
 class StringGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -4,6 +4,8 @@
 #include <QPushButton>
 
 #include "archivepage.h"
+#include "link.h"
+#include "livetable.h"
 #include "manualpage.h"
 #include "modepage.h"
 #include "pagecontrol.h"
@@ -58,15 +60,70 @@ ChannelTab::ChannelTab(PageContext& ctx, QWidget* parent)
     on(cbxChannel, qOverload<int>(&QComboBox::activated), &ChannelTab::cbxChannelChange);
 }
 
-void ChannelTab::tsChannelShow()
+void ChannelTab::readPages()
 {
     tsWeekGraph->tsWeekGraphShow();
     tsRetGraph->tsRetGraphShow();
     tsRele->tsReleShow();
 }
 
-void ChannelTab::cbxChannelChange() { tsChannelShow(); }
+void ChannelTab::tsChannelShow()
+{
+    // Taken first: a box of the page reads lets the user pick another channel.
+    const uint8_t ch = channel();
+    if (!connected())
+        return;
+    readPages();
+    zl::TChannelKf kf;
+    if (!ctx_.link.ZL_Channel_Rd_Kf(kf, ch))
+        return readError("ZL_Channel_Rd_Kf");
+    for (RecordPage<zl::TChannelKf>* page : kfPages())
+        page->fill(kf);
+}
 
-void ChannelTab::btWriteAllClick() {}
+void ChannelTab::cbxChannelChange()
+{
+    readPages();
+    tsChannelShow();
+}
+
+void ChannelTab::btWriteAllClick()
+{
+    const uint8_t ch = channel();
+    // No live-table request falls between the writes, the read-back and the boxes.
+    auto pause = ctx_.live.pause();
+    if (!connected())
+        return;
+
+    // Every field converts before anything is sent; a page that refuses one
+    // has been brought forward with the user's entries as they stand.
+    zl::TChannelKf kf;
+    zl::TReleKf rele;
+    zl::TRetGraf graf;
+    for (RecordPage<zl::TChannelKf>* page : kfPages())
+        if (!page->collect(kf))
+            return;
+    if (!tsRele->collect(rele) || !tsRetGraph->collect(graf))
+        return;
+
+    const char* failed = !ctx_.link.ZL_Channel_Wr_Kf(kf, ch) ? "ZL_Channel_Wr_Kf"
+                         : !ctx_.link.ZL_Rele_Wr_Kf(rele, ch) ? "ZL_Rele_Wr_Kf"
+                         : !ctx_.link.ZL_Wr_Graf(graf, ch)    ? "ZL_Wr_Graf"
+                                                              : nullptr;
+    if (failed) {
+        // The graph page was the last one collected; it comes forward as it stands.
+        tsRetGraph->bringForward();
+        return errorBox(QStringLiteral("Ошибка связи! (%1)").arg(QString::fromUtf8(failed)));
+    }
+    tsChannelShow();
+    tsRele->tsReleShow();
+    tsRetGraph->tsRetGraphShow();
+}
+
+std::array<RecordPage<zl::TChannelKf>*, 5> ChannelTab::kfPages() const
+{
+    // The order the coefficient set is converted in.
+    return {tsMode, tsPID, tsArc, ts3x, tsParam};
+}
 
 }  // namespace tarmis

@@ -1,6 +1,8 @@
 #pragma once
 // The tab "Настройка канала": the channel selector, "Записать" and the nine
 // inner pages. It runs the refresh of the channel's pages and the write-all.
+#include <array>
+
 #include "page.h"
 
 class QComboBox;
@@ -42,8 +44,15 @@ public:
     // return-water graph and the relay set, then the coefficient set.
     void tsChannelShow();
     void showPage() override { tsChannelShow(); }
+    // The three page reads again, then the refresh, which runs them once more.
     void cbxChannelChange();
+    // Sends the coefficient set, the relay set and the graph of the channel,
+    // then reads the pages back.
     void btWriteAllClick();
+
+private:
+    void readPages();  // week schedule, return-water graph, relay set
+    std::array<RecordPage<zl::TChannelKf>*, 5> kfPages() const;
 };
 
 }  // namespace tarmis

@@ -16,6 +16,11 @@ public:
 
     QLabel* lbMode = nullptr;
     QComboBox* cbxMode = nullptr;
+    QLabel* lbType = nullptr;
+    QComboBox* cbxType = nullptr;
+    QLabel* lbOut = nullptr;
+    // Editable: a text that names no item leaves no selection.
+    QComboBox* cbxOut = nullptr;
 };
 
 }  // namespace tarmis

@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "guard.h"
 #include "link.h"
+#include "stringgrid.h"
 
 namespace tarmis {
 
@@ -45,6 +46,13 @@ void Page::linkError(const char* request)
     bringForward();
     errorBox(QStringLiteral("Ошибка связи! (%1)").arg(QString::fromUtf8(request)));
 }
+
+void Page::readError(const char* request)
+{
+    errorBox(QStringLiteral("Ошибка связи! (%1)").arg(QString::fromUtf8(request)));
+}
+
+void Page::selectCell(zl::StringGrid* grid, int col, int row) { grid->setCurrentCell(row, col); }
 
 bool Page::badEntry(QWidget* field, const QString& text)
 {

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "fields.h"
 #include "records.h"
 
 class QTabWidget;
@@ -14,6 +15,7 @@ namespace zl {
 class Dialogs;
 class Guard;
 class Link;
+class StringGrid;
 struct ToolState;
 }  // namespace zl
 
@@ -47,9 +49,29 @@ public:
 protected:
     // "Ошибка связи! (<request>)" in an error box, the page brought forward.
     void linkError(const char* request);
+    // The same box for a failed read, the page left where it is: a read that
+    // runs behind the page in sight must not pull its own page forward.
+    void readError(const char* request);
     // A rejected entry: the page brought forward, the field focused, the
     // text in an error box. False, so a collect can `return badEntry(...)`.
     bool badEntry(QWidget* field, const QString& text = QStringLiteral("Неверные данные!"));
+    // Takes a converted value into `out`, or reports the field it came from.
+    template <class T, class U>
+    bool take(QWidget* field, const fields::Converted<T>& c, U& out)
+    {
+        if (!c.value)
+            return badEntry(field, c.error);
+        out = static_cast<U>(*c.value);
+        return true;
+    }
+    // The same for a grid cell: a failing cell becomes the current one.
+    template <class T, class U>
+    bool takeCell(zl::StringGrid* grid, int col, int row, const fields::Converted<T>& c, U& out)
+    {
+        if (!c.value)
+            selectCell(grid, col, row);
+        return take(grid, c, out);
+    }
     // The error box of the pages: caption "Ошибка", error icon, one button.
     void errorBox(const QString& text);
     // A "Внимание!" question with Yes and No; true only for Yes.
@@ -66,6 +88,7 @@ protected:
         connect(sender, signal, this, [self, handler] { self->guarded([self, handler] { (self->*handler)(); }); });
     }
     void guarded(const std::function<void()>& f);
+    static void selectCell(zl::StringGrid* grid, int col, int row);
 
     PageContext& ctx_;
 };

@@ -1,6 +1,12 @@
 #pragma once
-// The relay set of the selected channel.
+// The relay set of the selected channel: read when the page is shown, sent
+// by the channel tab's write-all.
+#include <array>
+
 #include "page.h"
+
+class QComboBox;
+class QSpinBox;
 
 namespace tarmis {
 
@@ -13,6 +19,16 @@ public:
 
     void tsReleShow();
     void showPage() override { tsReleShow(); }
+
+    QComboBox* cbxReleMode = nullptr;
+    MaskEdit* medRele_t_outside = nullptr;  // thresholds in tenths of a degree
+    MaskEdit* medRele_t_direct = nullptr;
+    MaskEdit* medRele_t_return = nullptr;
+    MaskEdit* medRele_t_Dreturn = nullptr;
+    QSpinBox* spenRele_time_min = nullptr;  // minutes, 0..9999
+
+private:
+    std::array<MaskEdit*, 4> thresholds_{};  // the four above, in record order
 };
 
 }  // namespace tarmis

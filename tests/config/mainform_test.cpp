@@ -72,7 +72,9 @@ TEST_F(TarmisTest, FirstStartSearchesFromCom1AndCreatesTheIniAtClose)
     EXPECT_EQ(f.panelText(0), "COM7");
     EXPECT_EQ(f.panelText(1), QString::fromStdString(zlsim::defaultIdentity(2)) + " SN:1234");
     EXPECT_EQ(f.state().SerialNumber, 1234);
-    EXPECT_EQ(commands(ctl), (std::vector<int>{3, 9, 3, 7}));
+    // Identity and serial number, then the pages of channel 1: the week
+    // schedule, the graph in two frames, the relay set, the coefficient set.
+    EXPECT_EQ(commands(ctl), (std::vector<int>{3, 9, 3, 7, 17, 19, 19, 13, 25}));
     for (const auto& r : ctl.requests())
         EXPECT_EQ(r.addr, 1);
 

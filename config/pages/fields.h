@@ -1,0 +1,113 @@
+#pragma once
+// The kinds of entry field the pages share and their conversions: masked
+// decimal fields, spin boxes with their whole range, selectors, grid cells.
+// A conversion gives a value or the text to tell the user; the page reports
+// it (Page::take), so every page says the same about the same mistake.
+#include <QLineEdit>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QSpinBox;
+class QWidget;
+
+namespace zl {
+class StringGrid;
+}
+
+namespace tarmis {
+
+// A masked entry field. Its mask is written in the forms' own notation:
+// '0' a required digit, '9' an optional digit, '#' an optional digit or
+// sign, 'L'/'l' a letter, 'A'/'a' a letter or digit, 'C'/'c' any character
+// (upper case required, lower case optional), '/' and ':' the date and time
+// separators ('.' and ':'), '\' quotes the next character, '!' right-aligns
+// each run of optional positions with blanks in front; after ';' the flag
+// that keeps literals in the text and the character shown in empty
+// positions ("!#99,0;1; "). Qt's mask language differs ('9' and '0' swap,
+// '!' means something else), so the field translates it and keeps the text
+// position by position the way the notation means it.
+class MaskEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    MaskEdit(std::string_view editMask, QWidget* parent = nullptr);
+
+    // Qt's input mask for an edit mask, "mask;blank".
+    static QString qtMask(std::string_view editMask);
+
+    // Puts a text in: its pieces between the literals go into the runs of
+    // positions between them, right-aligned when the mask says '!'.
+    void setMaskedText(const QString& text);
+    // The text as the field holds it: one character per position, empty
+    // positions as blanks, runs right-aligned when the mask says '!' (so
+    // "5,5" typed from the left reads "  5,5"), literals left out when the
+    // mask does not keep them.
+    QString maskedText() const;
+
+private:
+    struct Position {
+        bool input = false;
+        QChar ch;  // the Qt mask character of an input, else the literal
+    };
+    struct Parsed {
+        QString qt;
+        std::vector<Position> positions;
+        QChar blank = QLatin1Char('_');
+        bool rightAligned = false;
+        bool keepLiterals = true;
+    };
+    static Parsed parse(std::string_view editMask);
+
+    Parsed mask_;
+};
+
+namespace fields {
+
+inline QString badData() { return QStringLiteral("Неверные данные!"); }
+// What the conversions say about a text that is no number.
+QString notAnInteger(const QString& text);
+QString notANumber(const QString& text);
+
+// A value, or what to tell the user about the entry it came from.
+template <class T>
+struct Converted {
+    std::optional<T> value;
+    QString error;
+};
+
+// A decimal text in tenths: ',' or '.' as the separator whatever the locale,
+// digits past the first decimal cut. Text that is no number and a value
+// that does not fit 16 bits are both refused, never wrapped.
+Converted<int16_t> tenthsOf(const QString& text);
+Converted<int16_t> tenthsOf(const MaskEdit* field);
+// A whole number that must fit a signed byte (hours, minutes, dates).
+Converted<int8_t> signedByteOf(const QString& text);
+// The selected item's index; a selector without a valid selection (or an
+// editable one whose text names no item) is refused instead of sent as 255.
+Converted<uint8_t> indexOf(const QComboBox* box);
+
+// Selects item `index`, or nothing when the value names no item.
+void setIndex(QComboBox* box, int index);
+
+// TempToStr as a QString: one decimal, a comma, "???,?" for a missing value.
+QString tenthsText(int32_t tenths);
+MaskEdit* maskEdit(QWidget* parent, const char* name, std::string_view editMask);
+
+// A spin box with its range set: Qt's default would be 0..99.
+QSpinBox* spinEdit(QWidget* parent, const char* name, int min, int max, int step = 1);
+// The value the box shows, an entry still being typed included.
+int spinValue(QSpinBox* box);
+QLabel* label(QWidget* parent, const char* name, const QString& text, QWidget* buddy);
+// A label for `field` (already placed) from x = `left` up to the field, level with its text.
+QLabel* labelLeftOf(QWidget* field, const char* name, const QString& text, int left);
+
+// Lets the user edit every cell outside the title row and number column.
+void makeEditable(zl::StringGrid* grid);
+
+}  // namespace fields
+}  // namespace tarmis
