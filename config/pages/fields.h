@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,32 @@ QLabel* labelLeftOf(QWidget* field, const char* name, const QString& text, int l
 
 // Lets the user edit every cell outside the title row and number column.
 void makeEditable(zl::StringGrid* grid);
+
+// A whole number as the pages take integers: blanks before it, an optional
+// sign, decimal digits and nothing after (a trailing blank is no number).
+std::optional<int> toInt(const QString& text);
+
+// Characters [from, from + len) of a masked field's displayText: the digits
+// with the mask's blanks on either side dropped (a Qt mask puts an unfilled
+// optional digit behind the typed one, not before it). nullopt without a
+// digit or with a blank between digits.
+std::optional<int> maskedInt(const QString& display, int from, int len);
+
+enum class Entry { Ok, NotNumber, OutOfRange };
+
+// Typed decimal text in fixed point (`decimals` 1: tenths, 2: hundredths),
+// cut toward zero, checked against lo..hi. A number too large for int16 is
+// out of range, not "no number".
+Entry toFixed(const QString& text, int decimals, int lo, int hi, int16_t& out);
+
+struct Column {
+    int width;
+    const char* title;  // UTF-8, blanks as they stand
+};
+// Titles into row 0 and the column widths, each widened where this font
+// cuts its title; the grid gets just the width that shows every column.
+void setColumns(zl::StringGrid& grid, std::initializer_list<Column> columns);
+
 
 }  // namespace fields
 }  // namespace tarmis

@@ -3,7 +3,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 
-#include "fieldtext.h"
+#include "fields.h"
 #include "link.h"
 #include "stringgrid.h"
 
@@ -22,7 +22,7 @@ HolidaysPage::HolidaysPage(PageContext& ctx, QWidget* parent) : Page(ctx, "tsHol
     sgHoll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sgHoll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     sgHoll->setGeometry(16, 16, 149, 16 * kRowHeight + 2 * sgHoll->frameWidth());
-    fieldtext::makeEditable(*sgHoll);
+    fields::makeEditable(sgHoll);
     layoutGrid();
 
     btWriteHolidays = new QPushButton(QStringLiteral("Применить"), this);
@@ -33,7 +33,7 @@ HolidaysPage::HolidaysPage(PageContext& ctx, QWidget* parent) : Page(ctx, "tsHol
 
 void HolidaysPage::layoutGrid()
 {
-    fieldtext::setColumns(*sgHoll, {{18, "№"}, {54, "Число"}, {54, "Месяц"}});
+    fields::setColumns(*sgHoll, {{18, "№"}, {54, "Число"}, {54, "Месяц"}});
     for (int r = 1; r <= int(zl::kHolidayCount); ++r)
         sgHoll->setCell(0, r, QString::number(r));
 }
@@ -67,7 +67,7 @@ void HolidaysPage::btWriteHolidaysClick()
             int8_t& field;
         } cells[] = {{1, 31, days[size_t(r - 1)].Day}, {2, 12, days[size_t(r - 1)].Month}};
         for (const auto& c : cells) {
-            const auto v = fieldtext::toInt(sgHoll->cell(c.col, r));
+            const auto v = fields::toInt(sgHoll->cell(c.col, r));
             if (!v || *v < 0 || *v > c.max) {
                 sgHoll->setCurrentCell(r, c.col);
                 badEntry(sgHoll, QStringLiteral("Проверьте данные в таблице!"));

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "codecs.h"
-#include "fieldtext.h"
+#include "fields.h"
 #include "link.h"
 #include "livetable.h"
 #include "stringgrid.h"
@@ -37,7 +37,7 @@ SensorsPage::SensorsPage(PageContext& ctx, QWidget* parent) : Page(ctx, "tsTS", 
     sgTS->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sgTS->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sgTS->setGeometry(16, 16, 316, 10 * kRowHeight + 2 * sgTS->frameWidth());
-    fieldtext::makeEditable(*sgTS);
+    fields::makeEditable(sgTS);
     layoutGrid();
 
     btTSwr = new QPushButton(QStringLiteral("Применить"), this);
@@ -53,7 +53,7 @@ int SensorsPage::shownRows() const
 
 void SensorsPage::layoutGrid()
 {
-    fieldtext::setColumns(*sgTS, {{18, "№"},
+    fields::setColumns(*sgTS, {{18, "№"},
                                   {108, " Название"},
                                   {54, " Значение"},
                                   {54, " Ошибок"},
@@ -103,12 +103,12 @@ bool SensorsPage::collect(zl::TSensors& sensors)
                  {kKcCol, 1, kKcMin, kKcMax, &zl::TTsRec::Kc}};
     for (int r = 1; r <= shownRows(); ++r)
         for (const auto& c : cells) {
-            const auto result = fieldtext::toFixed(sgTS->cell(c.col, r), c.decimals, c.lo, c.hi,
+            const auto result = fields::toFixed(sgTS->cell(c.col, r), c.decimals, c.lo, c.hi,
                                                    sensors[size_t(r - 1)].*c.field);
-            if (result == fieldtext::Entry::Ok)
+            if (result == fields::Entry::Ok)
                 continue;
             sgTS->setCurrentCell(r, c.col);
-            return badEntry(sgTS, result == fieldtext::Entry::NotNumber
+            return badEntry(sgTS, result == fields::Entry::NotNumber
                                       ? QStringLiteral("Неверные данные!")
                                       : QStringLiteral("Проверьте данные в таблице!"));
         }

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "codecs.h"
-#include "fieldtext.h"
+#include "fields.h"
 #include "link.h"
 
 namespace tarmis {
@@ -85,14 +85,14 @@ void TimeDatePage::btClockWriteClick()
         return;
     const QString date = medDate->displayText(), time = medTime->displayText();
     // Day, month and hour may lack a digit; year and minutes need both.
-    const auto day = fieldtext::maskedInt(date, 0, 2), month = fieldtext::maskedInt(date, 3, 2),
-               year = fieldtext::toInt(date.mid(6, 2));
+    const auto day = fields::maskedInt(date, 0, 2), month = fields::maskedInt(date, 3, 2),
+               year = fields::toInt(date.mid(6, 2));
     if (!day || !month || !year || *month < 1 || *month > 12 || *day < 1 ||
         *day > daysIn(*month, 2000 + *year)) {
         badEntry(medDate);
         return;
     }
-    const auto hour = fieldtext::maskedInt(time, 0, 2), min = fieldtext::toInt(time.mid(3, 2));
+    const auto hour = fields::maskedInt(time, 0, 2), min = fields::toInt(time.mid(3, 2));
     if (!hour || !min || *hour > 23 || *min > 59) {
         badEntry(medTime);
         return;

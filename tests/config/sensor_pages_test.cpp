@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "fieldtext.h"
+#include "fields.h"
 #include "livetable.h"
 #include "grid_checks.h"
 #include "page_fixture.h"
@@ -18,7 +18,7 @@ namespace {
 
 using tarmis::PasswordPage;
 using tarmis::SensorsPage;
-using tarmis::fieldtext::Entry;
+using tarmis::fields::Entry;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint8_t kPasswordWr = 22, kTsRd = 23, kTsWr = 24;
@@ -72,7 +72,7 @@ TEST(FieldText, IntegersAsThePagesTakeThem)
                  {"", {}},        {"5 ", {}},         {"x", {}},  {"1.5", {}}, {"-", {}},
                  {"1 2", {}},     {"99999999999", INT32_MAX}};
     for (const auto& c : cases)
-        EXPECT_EQ(tarmis::fieldtext::toInt(c.text), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(tarmis::fields::toInt(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(FieldText, MaskedPartsDropTheMasksBlanks)
@@ -84,7 +84,7 @@ TEST(FieldText, MaskedPartsDropTheMasksBlanks)
     } cases[] = {{"05.11.10", 0, 5},  {"5_.11.10", 0, 5}, {"_5.11.10", 0, 5},
                  {"__.11.10", 0, {}}, {"05.__.10", 3, {}}, {"05.11.10", 6, 10}};
     for (const auto& c : cases)
-        EXPECT_EQ(tarmis::fieldtext::maskedInt(c.display, c.from, 2), c.value) << c.display;
+        EXPECT_EQ(tarmis::fields::maskedInt(c.display, c.from, 2), c.value) << c.display;
 }
 
 TEST(FieldText, DecimalsAreCutTowardZeroAndCheckedAgainstTheirRange)
@@ -106,7 +106,7 @@ TEST(FieldText, DecimalsAreCutTowardZeroAndCheckedAgainstTheirRange)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         int16_t v = 12345;
-        EXPECT_EQ(tarmis::fieldtext::toFixed(c.text, c.decimals, -200, 200, v), c.result);
+        EXPECT_EQ(tarmis::fields::toFixed(c.text, c.decimals, -200, 200, v), c.result);
         if (c.result == Entry::Ok) {
             EXPECT_EQ(v, c.value);
         } else {
