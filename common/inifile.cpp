@@ -1,5 +1,7 @@
 #include "inifile.h"
 
+#include "posixio.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -50,21 +52,6 @@ std::optional<std::string_view> sectionName(const std::string& raw)
     if (close == std::string_view::npos)
         return std::nullopt;
     return t.substr(1, close - 1);
-}
-
-bool writeAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
 }
 
 std::string folderOf(const std::string& path)

@@ -1,5 +1,7 @@
 #include "mainform.h"
 
+#include "windowstyle.h"
+
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -48,16 +50,7 @@ TMainForm::TMainForm(zl::Link& link, zl::Dialogs& dialogs, QString iniPath, QWid
 {
     setObjectName("MainForm");
     setWindowTitle(kCaption);
-    // Fixed single border: system menu, minimise and close box only.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    // The layout was drawn for a narrow 8 pt sans; the condensed face comes
-    // closest, the plain one still fits thanks to the wrapping tabs.
-    QFont f;
-    f.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
-    f.setPointSize(8);
-    setFont(f);
+    zl::setFixedWindowStyle(this);
 
     buildMenu();
     buildStatusBar();

@@ -1,5 +1,7 @@
 #include "statlogger.h"
 
+#include "posixio.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -105,23 +107,6 @@ namespace {
 
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-// One write() per block in practice; a short write (signal, full disk) goes
-// on where it stopped.
-bool writeAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 StatLogger::StatLogger(const zl::Link& link, const zl::ToolState& state, zl::Dialogs& dialogs,
@@ -200,10 +185,10 @@ QString StatLogger::append(const QString& path, const std::string& head, const s
     bool ok = ::fstat(fd, &st) == 0;
     // A file that is new or still empty gets its header first.
     if (ok && st.st_size == 0)
-        ok = writeAll(fd, head);
+        ok = zl::writeAll(fd, head);
     // Each line in one write and on disk before the next tick, so a crash
     // loses at most the line in hand.
-    ok = ok && writeAll(fd, line) && ::fdatasync(fd) == 0;
+    ok = ok && zl::writeAll(fd, line) && ::fdatasync(fd) == 0;
     const int err = errno;
     if (::close(fd) != 0 && ok)
         return failed(errno);

@@ -1,5 +1,7 @@
 #include "tfmstat.h"
 
+#include "windowstyle.h"
+
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
@@ -50,14 +52,7 @@ TfmStat::TfmStat(zl::Dialogs& dialogs, zl::Guard& guard, QString datDir, QWidget
 {
     setObjectName("fmStat");
     setWindowTitle(QStringLiteral("Просмотр статистики"));
-    // Fixed single border: system menu and minimise, no maximise.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    QFont f;
-    f.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
-    f.setPointSize(8);
-    setFont(f);
+    zl::setFixedWindowStyle(this);
     setFixedSize(kClientWidth, kClientHeight);
     move(273, 268);
 
