@@ -1,6 +1,7 @@
 #pragma once
 // The controller's command codes, shared by the programs' links and the
 // simulator. The code is the frame's command byte.
+#include <array>
 #include <cstdint>
 
 namespace zl {
@@ -36,5 +37,10 @@ enum class Cmd : uint8_t {
 };
 
 constexpr uint8_t code(Cmd c) { return static_cast<uint8_t>(c); }
+
+// The two bytes every address write (AddrWr) carries before the new address,
+// first byte first; a controller refuses an address write without them. The
+// viewer may be set to another code; this is the one both sides start from.
+constexpr std::array<uint8_t, 2> kAddrWriteGuardDefault{0xA5, 0x5A};
 
 }  // namespace zl

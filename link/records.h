@@ -157,6 +157,95 @@ constexpr auto fieldsOf(std::type_identity<TRetGraf>)
     return std::tuple{layout::field(&TRetGraf::Points, 0)};
 }
 
+// Archive memory: one data record per sample, four settings records per
+// channel after them. Both kinds are 32 bytes and begin with the time stamp;
+// a slot holds a record only when its marker is in place.
+struct TArchiveRecord {  // 32 bytes
+    static constexpr size_t kSize = 32;
+    static constexpr uint32_t kMarker = 0x00001233;  // bytes 33 12 00 00
+    static constexpr size_t kMarkerOffset = 28;
+    TClock Stamp;
+    int16_t TDir = 0, TRet = 0, Tp1 = 0, Tp2 = 0, Tp = 0, TOut = 0, TGraf = 0, TSet = 0,
+            TReq = 0;  // tenths
+    int16_t TVozd = 0;  // raw count
+    uint8_t Rele = 0;
+    uint32_t Marker = 0;
+    bool operator==(const TArchiveRecord&) const = default;
+};
+
+constexpr auto fieldsOf(std::type_identity<TArchiveRecord>)
+{
+    using R = TArchiveRecord;
+    using layout::field;
+    return std::tuple{field(&R::Stamp, 0), field(&R::TDir, 7),   field(&R::TRet, 9),
+                      field(&R::Tp1, 11),  field(&R::Tp2, 13),   field(&R::Tp, 15),
+                      field(&R::TOut, 17), field(&R::TGraf, 19), field(&R::TSet, 21),
+                      field(&R::TReq, 23), field(&R::TVozd, 25), field(&R::Rele, 27),
+                      field(&R::Marker, R::kMarkerOffset)};
+}
+
+struct TArchiveSettings {  // 32 bytes; the coefficient set's values, in another order
+    static constexpr size_t kSize = 32;
+    static constexpr uint8_t kMarker = 0x51;
+    static constexpr size_t kMarkerOffset = 31;
+    TClock Stamp;
+    uint8_t Mode = 0;
+    uint8_t RegType = 0;
+    int16_t K1 = 0, K2 = 0, Point1 = 0, Point2 = 0, Kc = 0, CycleTime = 0, ConstTime = 0, Kp = 0,
+            Ki = 0, Kd = 0, DeadTime = 0;
+    uint8_t Marker = 0;
+    bool operator==(const TArchiveSettings&) const = default;
+};
+
+constexpr auto fieldsOf(std::type_identity<TArchiveSettings>)
+{
+    using R = TArchiveSettings;
+    using layout::field;
+    return std::tuple{field(&R::Stamp, 0),      field(&R::Mode, 7),      field(&R::RegType, 8),
+                      field(&R::K1, 9),         field(&R::K2, 11),       field(&R::Point1, 13),
+                      field(&R::Point2, 15),    field(&R::Kc, 17),       field(&R::CycleTime, 19),
+                      field(&R::ConstTime, 21), field(&R::Kp, 23),       field(&R::Ki, 25),
+                      field(&R::Kd, 27),        field(&R::DeadTime, 29),
+                      field(&R::Marker, R::kMarkerOffset)};
+}
+
+// Geometry of the archive memory: the same size whatever the channel count,
+// split into equal channel areas in channel order; each area is its data
+// records, then its four settings records, with no gap.
+constexpr uint32_t kArchiveSize = 270336;  // 0x42000
+constexpr uint32_t kArchiveSlotSize = 32;  // either record
+constexpr uint32_t kArchiveSettingsCount = 4;
+constexpr uint32_t kArchiveBlockSize = 32;  // bytes asked per block read
+
+// Bytes of one channel's area; 0 for a channel count other than 1 or 2.
+constexpr uint32_t archiveAreaSize(int channels)
+{
+    return channels == 1 || channels == 2 ? kArchiveSize / static_cast<uint32_t>(channels) : 0;
+}
+
+// Data records per channel (RecordCount): 8444 for one channel, 4220 for two.
+constexpr uint32_t archiveRecordCount(int channels)
+{
+    const uint32_t area = archiveAreaSize(channels);
+    return area ? (area - kArchiveSettingsCount * kArchiveSlotSize) / kArchiveSlotSize : 0;
+}
+
+// Memory offset of channel `channel`'s area, of its data record `slot`
+// (0-based) and of its settings record `j` (0..3).
+constexpr uint32_t archiveAreaOffset(int channel, int channels)
+{
+    return static_cast<uint32_t>(channel) * archiveAreaSize(channels);
+}
+constexpr uint32_t archiveRecordOffset(int channel, int channels, uint32_t slot)
+{
+    return archiveAreaOffset(channel, channels) + slot * kArchiveSlotSize;
+}
+constexpr uint32_t archiveSettingsOffset(int channel, int channels, uint32_t j)
+{
+    return archiveRecordOffset(channel, channels, archiveRecordCount(channels)) +
+           j * kArchiveSlotSize;
+}
+
 constexpr size_t kUstavkaPerDay = 6;
 constexpr size_t kHolidayCount = 16;
 constexpr size_t kSensorCount = 9;

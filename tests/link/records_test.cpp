@@ -79,6 +79,47 @@ Bytes grafBytes()
     return b;
 }
 
+// Every field a different value, so a field at a wrong offset shows.
+zl::TArchiveRecord sampleArchiveRecord()
+{
+    zl::TArchiveRecord r;
+    r.Stamp = {0x59, 0x30, 0x12, 0x03, 0x31, 0x12, 0x09};
+    r.TDir = -3000;
+    r.TRet = -5;
+    r.Tp1 = 0x1234;
+    r.Tp2 = 1;
+    r.Tp = 235;
+    r.TOut = -32768;
+    r.TGraf = 32767;
+    r.TSet = 0x0A0B;
+    r.TReq = 0x0C0D;
+    r.TVozd = 2150;
+    r.Rele = 200;
+    r.Marker = zl::TArchiveRecord::kMarker;
+    return r;
+}
+
+zl::TArchiveSettings sampleArchiveSettings()
+{
+    zl::TArchiveSettings r;
+    r.Stamp = {0x00, 0x15, 0x08, 0x01, 0x15, 0x01, 0x24};
+    r.Mode = 7;
+    r.RegType = 1;
+    r.K1 = -3000;
+    r.K2 = 215;
+    r.Point1 = 80;
+    r.Point2 = -150;
+    r.Kc = -2;
+    r.CycleTime = 10;
+    r.ConstTime = 120;
+    r.Kp = 0x1234;
+    r.Ki = 5;
+    r.Kd = -32768;
+    r.DeadTime = 50;
+    r.Marker = zl::TArchiveSettings::kMarker;
+    return r;
+}
+
 std::vector<RecordCase> recordCases()
 {
     return {
@@ -101,6 +142,14 @@ std::vector<RecordCase> recordCases()
         rec("holiday, signed day", zl::THoliday{-1, -128}, {0xFF, 0x80}),
         rec("sensor", zl::TTsRec{-3000, 105, -50, 200}, {0x48, 0xF4, 0x69, 0x00, 0xCE, 0xFF, 0xC8}),
         rec("return-water graph", sampleGraf(), grafBytes()),
+        rec("archive data record", sampleArchiveRecord(),
+            {0x59, 0x30, 0x12, 0x03, 0x31, 0x12, 0x09, 0x48, 0xF4, 0xFB, 0xFF, 0x34, 0x12,
+             0x01, 0x00, 0xEB, 0x00, 0x00, 0x80, 0xFF, 0x7F, 0x0B, 0x0A, 0x0D, 0x0C, 0x66,
+             0x08, 0xC8, 0x33, 0x12, 0x00, 0x00}),
+        rec("archive settings record", sampleArchiveSettings(),
+            {0x00, 0x15, 0x08, 0x01, 0x15, 0x01, 0x24, 0x07, 0x01, 0x48, 0xF4, 0xD7, 0x00,
+             0x50, 0x00, 0x6A, 0xFF, 0xFE, 0xFF, 0x0A, 0x00, 0x78, 0x00, 0x34, 0x12, 0x05,
+             0x00, 0x00, 0x80, 0x32, 0x00, 0x51}),
     };
 }
 
@@ -233,6 +282,8 @@ TEST(Records, EveryTableCoversItsRecordEdgeToEdge)
     EXPECT_EQ(coverageFault<zl::THoliday>(), "");
     EXPECT_EQ(coverageFault<zl::TTsRec>(), "");
     EXPECT_EQ(coverageFault<zl::TRetGraf>(), "");
+    EXPECT_EQ(coverageFault<zl::TArchiveRecord>(), "");
+    EXPECT_EQ(coverageFault<zl::TArchiveSettings>(), "");
     EXPECT_EQ(coverageFault<Stamped>(), "");
 
     EXPECT_EQ(coverageFault<Gap>(), "gap at byte 1");
@@ -264,4 +315,58 @@ TEST(Records, NestedRecordsRowsAndWideFieldsFollowTheirTable)
     std::array<zl::THoliday, 3> backDays{};
     zl::decode(row.data(), backDays);
     EXPECT_EQ(backDays, days);
+}
+
+TEST(Records, ArchiveMarkersSitInTheLastBytes)
+{
+    // Only the marker tells a record from an empty slot: a data slot ending
+    // 33 12 00 00, a settings slot ending 51.
+    Bytes data(zl::TArchiveRecord::kSize, 0xFF);
+    zl::TArchiveRecord r;
+    r.Marker = zl::TArchiveRecord::kMarker;
+    zl::encode(r, data.data());
+    EXPECT_EQ(Bytes(data.begin() + 28, data.end()), (Bytes{0x33, 0x12, 0x00, 0x00}));
+
+    Bytes settings(zl::TArchiveSettings::kSize, 0xFF);
+    zl::TArchiveSettings s;
+    s.Marker = zl::TArchiveSettings::kMarker;
+    zl::encode(s, settings.data());
+    EXPECT_EQ(settings[31], 0x51);
+
+    // A marker off by its top byte is another value.
+    const Bytes near{0x33, 0x12, 0x00, 0x01};
+    std::copy(near.begin(), near.end(), data.begin() + 28);
+    zl::decode(data.data(), r);
+    EXPECT_NE(r.Marker, zl::TArchiveRecord::kMarker);
+}
+
+TEST(Records, ArchiveGeometryForOneAndTwoChannels)
+{
+    struct Case {
+        int channels;
+        uint32_t area, records;
+        uint32_t secondArea;     // offset of channel 2's area (0: none)
+        uint32_t firstSettings;  // channel 1's settings record 1
+        uint32_t lastSettings;   // the last channel's settings record 4
+    };
+    const Case cases[] = {
+        {1, 0x42000, 8444, 0, 0x41F80, 0x41FE0},
+        {2, 0x21000, 4220, 0x21000, 0x20F80, 0x41FE0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels);
+        EXPECT_EQ(zl::archiveAreaSize(c.channels), c.area);
+        EXPECT_EQ(zl::archiveRecordCount(c.channels), c.records);
+        EXPECT_EQ(zl::archiveSettingsOffset(0, c.channels, 0), c.firstSettings);
+        EXPECT_EQ(zl::archiveSettingsOffset(c.channels - 1, c.channels, 3), c.lastSettings);
+        EXPECT_EQ(c.lastSettings + 32, zl::kArchiveSize) << "nothing after the last area";
+        if (c.secondArea) {
+            EXPECT_EQ(zl::archiveAreaOffset(1, c.channels), c.secondArea);
+            EXPECT_EQ(zl::archiveRecordOffset(1, c.channels, 0), 135168u);
+            EXPECT_EQ(zl::archiveSettingsOffset(1, c.channels, 0), 0x41F80u);
+        }
+        EXPECT_EQ(zl::kArchiveSize / zl::kArchiveBlockSize, 8448u);
+    }
+    // No controller found: no records.
+    EXPECT_EQ(zl::archiveRecordCount(0), 0u);
 }
