@@ -39,6 +39,12 @@ public:
     {
         message(parent, text, caption, MsgIcon::Error, Ok);
     }
+
+    // A modal box for a secret: what is typed is shown masked, at most
+    // maxLength characters; Cancel gives an empty text. Nothing of the
+    // entry is kept by the box.
+    virtual InputResult password(QWidget* parent, const QString& caption, const QString& prompt,
+                                 int maxLength) = 0;
 };
 
 // The real boxes. Texts are shown as plain text, never as rich text.
@@ -48,6 +54,8 @@ public:
                       MsgButtons buttons) override;
     InputResult input(QWidget* parent, const QString& caption, const QString& prompt,
                       const QString& initial) override;
+    InputResult password(QWidget* parent, const QString& caption, const QString& prompt,
+                         int maxLength) override;
 };
 
 // Test double: records every box and answers from a queue. An answer can run
@@ -67,6 +75,7 @@ public:
         bool windowVisible = false;
         std::optional<bool> timerActive;     // from the timer hook
         std::optional<int> timerInterval;
+        bool masked = false;  // password boxes (Kind::Input); the entry is not recorded
     };
 
     struct Answer {
@@ -100,6 +109,10 @@ public:
                       MsgButtons buttons) override;
     InputResult input(QWidget* parent, const QString& caption, const QString& prompt,
                       const QString& initial) override;
+    // Answered like an input box (from pushInput); the text is cut to
+    // maxLength as the real box would.
+    InputResult password(QWidget* parent, const QString& caption, const QString& prompt,
+                         int maxLength) override;
 
 private:
     Record record(Kind kind, const QString& text, const QString& caption, MsgIcon icon,
