@@ -57,6 +57,7 @@ Bytes text(const std::string& s)
 }
 
 const Bytes kOk{0};
+constexpr size_t kCommentField = 32;
 const Bytes kRejected{1};
 
 bool isHotWater(int mode) { return mode >= 1 && mode <= 3; }
@@ -245,6 +246,30 @@ std::optional<std::vector<uint8_t>> ControllerState::handle(uint8_t cmd,
         if (n != 0)
             return std::nullopt;
         return text(installation);
+
+    case zl::Cmd::AddrRd:
+        if (n != 0)
+            return std::nullopt;
+        return Bytes{address};
+    case zl::Cmd::AddrWr:
+        // The guard code first; the new address applies from the next
+        // request on (the transport answers this one from the old address).
+        if (n != 3 || p[0] != addrGuard[0] || p[1] != addrGuard[1] || p[2] < 1 || p[2] > 127)
+            return kRejected;
+        address = p[2];
+        return kOk;
+    case zl::Cmd::SerialWr:
+        if (n != 2)
+            return kRejected;
+        serial = zl::getU16(p);
+        return kOk;
+    case zl::Cmd::CommentWr: {
+        // A fixed field: the text ends at its first zero byte, or fills it.
+        if (n != kCommentField)
+            return kRejected;
+        installation.assign(p, std::find(p, p + n, uint8_t{0}));
+        return kOk;
+    }
 
     case zl::Cmd::StateRd:
         if (!chOk(1))

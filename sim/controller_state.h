@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "records.h"
 
 namespace zlsim {
@@ -41,6 +42,7 @@ public:
     std::string identity;      // CP1251 bytes
     std::string installation;  // CP1251 bytes
     uint16_t password = 0;
+    std::array<uint8_t, 2> addrGuard = zl::kAddrWriteGuardDefault;  // of the address write
     zl::TClock clock;          // running clock, advanced by tick()
     zl::THolidays holidays{};
     zl::TSensors sensors{};

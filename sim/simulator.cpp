@@ -49,6 +49,7 @@ struct Simulator::Impl {
           noise(o.seed)
     {
         state.address = o.address;
+        state.addrGuard = o.addrGuard;
     }
 
     mutable std::mutex mu;

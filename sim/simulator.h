@@ -2,6 +2,7 @@
 // The controller simulator: plays the controller on a pseudo-terminal and
 // publishes it as $portsDir/COMn. Runs on a thread of its own, in a test
 // process or in the zlsim program.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,7 @@ struct SimOptions {
     int32_t speed = 115200;
     bool pacing = false;           // each byte takes its wire time at `speed`
     uint32_t seed = 1;             // for the live state's movement
+    std::array<uint8_t, 2> addrGuard = zl::kAddrWriteGuardDefault;  // address write's guard code
 };
 
 // Faults apply to every reply until changed; `skip` replies first come

@@ -211,8 +211,8 @@ TEST(ControllerState, RejectsBadRequests)
     EXPECT_EQ(s.password, 0);
     EXPECT_EQ(s.ch[0].archiveErases + s.ch[1].archiveErases, 0u);
 
-    // Commands of the viewer and commands nobody sends: no answer.
-    for (int cmd : {0, 1, 2, 4, 5, 8, 10, 21, 30, 31, 64, 255})
+    // Commands nobody sends: no answer.
+    for (int cmd : {0, 1, 2, 21, 31, 64, 255})
         for (const Bytes& data : {Bytes{}, Bytes{0}}) {
             SCOPED_TRACE(cmd);
             EXPECT_EQ(s.handle(static_cast<uint8_t>(cmd), data), silent);
@@ -371,4 +371,55 @@ TEST(ControllerState, SwitchedOffChannelIdles)
     EXPECT_EQ(after.ValveBits & 0x06, 0);
     EXPECT_EQ(after.Rele, 0);
     EXPECT_EQ(after.AlarmBits, 0);
+}
+
+// The viewer's device-information writes, each followed by the read that
+// shows whether the controller took it.
+TEST(ControllerState, ViewerWritesAreReadBack)
+{
+    const uint8_t g0 = zl::kAddrWriteGuardDefault[0], g1 = zl::kAddrWriteGuardDefault[1];
+    const Bytes blanks31(31, 0x20);
+    const std::string place5 = zl::cp1251::fromUtf8("Цех 5");
+    struct Case {
+        const char* what;
+        uint8_t wcmd;
+        Bytes wdata;
+        Bytes wreply;
+        uint8_t rcmd;
+        Bytes readBack;
+    };
+    const Case cases[] = {
+        {"address 5", 4, {g0, g1, 5}, {0}, 5, {5}},
+        {"address 127", 4, {g0, g1, 127}, {0}, 5, {127}},
+        {"address 0 refused", 4, {g0, g1, 0}, {1}, 5, {127}},
+        {"address 128 refused", 4, {g0, g1, 128}, {1}, 5, {127}},
+        {"wrong guard refused", 4, {g1, g0, 9}, {1}, 5, {127}},
+        {"guard alone refused", 4, {g0, g1}, {1}, 5, {127}},
+        {"serial 0x1234", 8, {0x34, 0x12}, {0}, 7, {0x34, 0x12}},
+        {"serial 65535", 8, {0xFF, 0xFF}, {0}, 7, {0xFF, 0xFF}},
+        {"serial of 3 bytes refused", 8, {1, 2, 3}, {1}, 7, {0xFF, 0xFF}},
+        {"text with zero and blanks", 10,
+         cat(cat(Bytes(place5.begin(), place5.end()), {0}), Bytes(26, 0x20)), {0}, 9,
+         cat(Bytes(place5.begin(), place5.end()), {0})},
+        {"empty text", 10, cat({0}, blanks31), {0}, 9, {0}},
+        {"32 bytes without a zero", 10, counting(32, 0x41), {0}, 9, cat(counting(32, 0x41), {0})},
+        {"31-byte field refused", 10, blanks31, {1}, 9, cat(counting(32, 0x41), {0})},
+        {"33-byte field refused", 10, cat({0}, Bytes(32, 0x20)), {1}, 9,
+         cat(counting(32, 0x41), {0})},
+    };
+    ControllerState s(2, 1234, "", kPlace, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(s.handle(c.wcmd, c.wdata), Reply(c.wreply));
+        EXPECT_EQ(s.handle(c.rcmd, {}), Reply(c.readBack));
+    }
+    // Reads with data stay unanswered, as every read of the controller.
+    EXPECT_EQ(s.handle(5, {0}), Reply());
+
+    // Another guard code, as an installer may set one.
+    ControllerState other(1, 1, "", "", 1);
+    other.addrGuard = {0x12, 0x34};
+    EXPECT_EQ(other.handle(4, {g0, g1, 9}), Reply(Bytes{1}));
+    EXPECT_EQ(other.handle(4, {0x12, 0x34, 9}), Reply(Bytes{0}));
+    EXPECT_EQ(other.address, 9);
 }

@@ -1,0 +1,102 @@
+// The viewer's requests to the simulator through the real frame library and
+// a pseudo-terminal, on a link with the viewer's buffer sizes and time-outs.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cp1251.h"
+#include "linkcore.h"
+#include "ports_folder.h"
+#include "records.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int kPort = 3;
+constexpr int32_t kTimeoutMs = 200;
+
+class ViewerRequests : public ::testing::Test {
+protected:
+    void start(int channels)
+    {
+        sim = &ports.addSim(kPort, [&](zlsim::SimOptions& o) {
+            o.channels = channels;
+            o.installation = "Котельная №1";
+        });
+        sim->withState([](zlsim::ControllerState& s) { s.frozen = true; });
+        ASSERT_TRUE(link.PortOpen(kPort, 115200));
+    }
+
+    // One exchange: the request data out, the reply's data back (nullopt
+    // when no reply came).
+    std::optional<Bytes> ask(zl::Cmd cmd, const Bytes& data, int32_t timeoutMs = kTimeoutMs)
+    {
+        std::copy(data.begin(), data.end(), link.TxBuf.begin());
+        if (!link.exchange(cmd, static_cast<uint8_t>(data.size()), timeoutMs))
+            return std::nullopt;
+        return Bytes(link.RxBuf.begin(), link.RxBuf.begin() + link.TxLen);
+    }
+
+    zltest::PortsFolder ports;
+    zlsim::Simulator* sim = nullptr;
+    zl::LinkCore link{37, 41};  // the viewer's buffers
+};
+
+Bytes guarded(uint8_t address)
+{
+    return {zl::kAddrWriteGuardDefault[0], zl::kAddrWriteGuardDefault[1], address};
+}
+
+Bytes textField(const std::string& utf8)
+{
+    Bytes b(32, 0x20);
+    const std::string t = zl::cp1251::fromUtf8(utf8);
+    std::copy(t.begin(), t.end(), b.begin());
+    b[t.size()] = 0;
+    return b;
+}
+
+}  // namespace
+
+TEST_F(ViewerRequests, AnAddressWriteMovesTheStationAfterItsReply)
+{
+    start(2);
+    link.DevAddr = 1;
+    EXPECT_EQ(ask(zl::Cmd::AddrRd, {}), Bytes{1});
+
+    // The reply still comes from the old address.
+    EXPECT_EQ(ask(zl::Cmd::AddrWr, guarded(5)), Bytes{0});
+    EXPECT_EQ(link.DevAddr, 1);
+
+    EXPECT_EQ(ask(zl::Cmd::AddrRd, {}), std::nullopt) << "the old address is silent now";
+    EXPECT_EQ(link.failedStep(), zl::Step::Receive);
+
+    link.DevAddr = 5;
+    EXPECT_EQ(ask(zl::Cmd::AddrRd, {}), Bytes{5});
+    EXPECT_EQ(ask(zl::Cmd::SerialWr, {0x34, 0x12}), Bytes{0});
+    EXPECT_EQ(ask(zl::Cmd::CommentWr, textField("Цех 5"), 500), Bytes{0});
+    EXPECT_EQ(ask(zl::Cmd::SerialRd, {}), (Bytes{0x34, 0x12}));
+    std::string text;
+    ASSERT_TRUE(link.readText(zl::Cmd::CommentRd, text, kTimeoutMs));
+    EXPECT_EQ(zl::cp1251::toUtf8(text), "Цех 5");
+
+    sim->withState([](zlsim::ControllerState& s) {
+        EXPECT_EQ(s.address, 5);
+        EXPECT_EQ(s.serial, 0x1234);
+    });
+}
+
+TEST_F(ViewerRequests, AWrongGuardIsRefusedAndTheStationStays)
+{
+    start(1);
+    link.DevAddr = 1;
+    Bytes wrong = guarded(5);
+    wrong[0] ^= 0xFF;
+    EXPECT_EQ(ask(zl::Cmd::AddrWr, wrong), Bytes{1});
+    EXPECT_EQ(ask(zl::Cmd::AddrRd, {}), Bytes{1});
+    link.DevAddr = 5;
+    EXPECT_EQ(ask(zl::Cmd::AddrRd, {}), std::nullopt) << "nobody at the new address";
+}
