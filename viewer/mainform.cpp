@@ -202,6 +202,7 @@ void TMainForm::buildPages(QWidget* client)
         p.dataLabel = new QLabel(QStringLiteral("Данные"), p.sheet);
         p.dataLabel->setObjectName(p.dataLabelName);
         p.dataLabel->move(24, 5);
+        p.dataLabel->adjustSize();
         p.data = new zl::StringGrid(int(DataTitles.size()), kDataRows, p.sheet);
         p.data->setObjectName(p.dataName);
         p.data->setGeometry(24, 20, 577, 224);
@@ -212,6 +213,7 @@ void TMainForm::buildPages(QWidget* client)
         p.settingsLabel = new QLabel(QStringLiteral("Настройки"), p.sheet);
         p.settingsLabel->setObjectName(p.settingsLabelName);
         p.settingsLabel->move(24, 253);
+        p.settingsLabel->adjustSize();
         p.settings = new zl::StringGrid(int(SettingsTitles.size()), kSettingsRows, p.sheet);
         p.settings->setObjectName(p.settingsName);
         p.settings->setGeometry(24, 268, 577, 88);
@@ -244,10 +246,12 @@ void TMainForm::buildButtons(QWidget* client)
     lbTXE = new QLabel(QStringLiteral("lbTXE"), client);
     lbTXE->setObjectName("lbTXE");
     lbTXE->move(24, 568);
+    lbTXE->adjustSize();
     lbTXE->setVisible(false);
     lbRXE = new QLabel(QStringLiteral("lbRXE"), client);
     lbRXE->setObjectName("lbRXE");
     lbRXE->move(112, 568);
+    lbRXE->adjustSize();
     lbRXE->setVisible(false);
 }
 
