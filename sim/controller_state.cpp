@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "archive_image.h"
 #include "commands.h"
 #include "cp1251.h"
 
@@ -120,7 +121,8 @@ std::string defaultIdentity(int channels)
 }
 
 ControllerState::ControllerState(int channels_, uint16_t serial_, std::string identityCp1251,
-                                 std::string installationCp1251, uint32_t seed)
+                                 std::string installationCp1251, uint32_t seed,
+                                 uint32_t archiveSeed)
     : channels(channels_ == 1 ? 1 : 2),
       address(1),
       serial(serial_),
@@ -214,6 +216,17 @@ ControllerState::ControllerState(int channels_, uint16_t serial_, std::string id
     sensors[8].Value = zl::kMissing;
     sensors[8].Errors = 17;
     refreshSensors();
+    buildArchive(archiveSeed);
+}
+
+void ControllerState::buildArchive(uint32_t seed) { makeArchive(archive, channels, ch, seed); }
+
+void ControllerState::eraseArchive(int channel)
+{
+    if (channel < 0 || channel >= channels)
+        return;
+    const auto from = archive.begin() + zl::archiveAreaOffset(channel, channels);
+    std::fill(from, from + zl::archiveAreaSize(channels), uint8_t{0xFF});
 }
 
 double ControllerState::rnd()
@@ -414,7 +427,21 @@ std::optional<std::vector<uint8_t>> ControllerState::handle(uint8_t cmd,
         if (!chOk(1))
             return kRejected;
         ++ch[p[0]].archiveErases;
+        eraseArchive(p[0]);
         return kOk;
+    case zl::Cmd::ArcRd: {
+        // Offset (uint32) and size: the bytes from there, cut at the end of
+        // the memory; a block that starts past the end, or asks for nothing,
+        // gets no answer.
+        if (n != 5)
+            return std::nullopt;
+        const uint32_t offset = static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) |
+                                static_cast<uint32_t>(p[3]) << 24;
+        if (p[4] == 0 || offset >= archive.size())
+            return std::nullopt;
+        const size_t end = std::min<size_t>(size_t{offset} + p[4], archive.size());
+        return Bytes(archive.begin() + offset, archive.begin() + static_cast<ptrdiff_t>(end));
+    }
 
     default:
         return std::nullopt;
@@ -495,11 +522,9 @@ void ControllerState::stepClock()
     c.Year = toBcd((year + 1) % 100);
 }
 
-namespace {
-
-// The schedule point in force now: the latest one not after the time of day,
-// or the day's last one before the first point.
-const zl::TUstavka& currentPoint(const zl::TDaySchedule& day, int minuteOfDay)
+// The latest point not after the time of day, or the day's last one before
+// the first point.
+const zl::TUstavka& schedulePoint(const zl::TDaySchedule& day, int minuteOfDay)
 {
     const zl::TUstavka* best = nullptr;
     const zl::TUstavka* last = &day[0];
@@ -512,8 +537,6 @@ const zl::TUstavka& currentPoint(const zl::TDaySchedule& day, int minuteOfDay)
     }
     return best ? *best : *last;
 }
-
-}  // namespace
 
 void ControllerState::setPoints(int c)
 {
@@ -549,24 +572,29 @@ const zl::TUstavka& ControllerState::pointNow(int c) const
     for (const auto& h : holidays)
         if (h.Day != 0 && h.Day == fromBcd(clock.Day) && h.Month == fromBcd(clock.Month))
             dayIndex = 8;
-    return currentPoint(ch[c].week[dayIndex], fromBcd(clock.Hour) * 60 + fromBcd(clock.Min));
+    return schedulePoint(ch[c].week[dayIndex], fromBcd(clock.Hour) * 60 + fromBcd(clock.Min));
+}
+
+uint8_t releRule(const ChannelModel& m, int16_t tdir, int16_t tret, int16_t tout,
+                 const zl::TUstavka& point)
+{
+    if (m.kf.Mode == 0)
+        return 0;
+    switch (m.rele.Mode) {
+    case 1: return point.Rele ? 1 : 0;
+    case 2: return tout < m.rele.TOutside;
+    case 3: return tdir < m.rele.TDirect;
+    case 4: return tret > m.rele.TReturn;
+    case 5: return tdir - tret > m.rele.TDReturn;
+    case 6: return 1;
+    default: return 0;
+    }
 }
 
 uint8_t ControllerState::autoRele(int c) const
 {
-    const ChannelModel& m = ch[c];
-    const zl::TChannelState& st = m.state;
-    if (m.kf.Mode == 0)
-        return 0;
-    switch (m.rele.Mode) {
-    case 1: return pointNow(c).Rele ? 1 : 0;
-    case 2: return st.TOut < m.rele.TOutside;
-    case 3: return st.TDir < m.rele.TDirect;
-    case 4: return st.TRet > m.rele.TReturn;
-    case 5: return st.TDir - st.TRet > m.rele.TDReturn;
-    case 6: return 1;
-    default: return 0;
-    }
+    const zl::TChannelState& st = ch[c].state;
+    return releRule(ch[c], st.TDir, st.TRet, st.TOut, pointNow(c));
 }
 
 void ControllerState::syncLive(int c)

@@ -33,8 +33,9 @@ constexpr int kValveStrokeSeconds = 60;  // closed to open
 
 class ControllerState {
 public:
+    // `seed` moves the live values, `archiveSeed` the archive's (archive_image.h).
     ControllerState(int channels, uint16_t serial, std::string identityCp1251,
-                    std::string installationCp1251, uint32_t seed);
+                    std::string installationCp1251, uint32_t seed, uint32_t archiveSeed = 1);
 
     int channels;
     uint8_t address;
@@ -48,6 +49,14 @@ public:
     zl::TSensors sensors{};
     std::array<ChannelModel, 2> ch{};
     bool frozen = false;       // tests: stop the live values moving
+    // The archive memory, zl::kArchiveSize bytes, laid out as archive_image.h
+    // tells. Samples are not added as time passes.
+    std::vector<uint8_t> archive;
+
+    // Makes the archive afresh from the channels' settings as they stand.
+    void buildArchive(uint32_t seed);
+    // Every byte of the channel's area (data and settings records) to 0xFF.
+    void eraseArchive(int channel);
 
     // Advances the clock and the live values by `ms` of controller time.
     void tick(int64_t ms);
@@ -87,5 +96,11 @@ private:
 };
 
 std::string defaultIdentity(int channels);  // UTF-8
+
+// The week schedule's point in force at a minute of the day.
+const zl::TUstavka& schedulePoint(const zl::TDaySchedule& day, int minuteOfDay);
+// The relay as the channel's automatic rule sets it for these values.
+uint8_t releRule(const ChannelModel& m, int16_t tdir, int16_t tret, int16_t tout,
+                 const zl::TUstavka& point);
 
 }  // namespace zlsim

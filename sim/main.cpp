@@ -25,7 +25,39 @@ const char kUsage[] =
     "  --speed N            line speed in baud (default 115200)\n"
     "  --pacing             send replies at the wire speed\n"
     "  --seed N             seed of the live values (default 1)\n"
-    "  --help               this text\n";
+    "  --archive-seed N     seed of the archive's values (default 1)\n"
+    "  --guard HHHH         guard code of the address write, two bytes in hex,\n"
+    "                       first byte first (default A55A)\n"
+    "  --help               this text\n"
+    "\n"
+    "Requests of the archive viewer:\n"
+    "  4  address write: guard code (2 bytes) and the new address 1..127; answers 0\n"
+    "     from the old address and then listens on the new one; a wrong guard or\n"
+    "     address answers 1 and changes nothing\n"
+    "  5  address read: one byte\n"
+    "  8  serial number write: uint16 little-endian; answers 0\n"
+    " 10  installation text write: a 32-byte field, the text up to its first zero\n"
+    "     byte (or all 32 bytes); answers 0\n"
+    " 30  archive block read: offset (uint32 little-endian) and size (1..255);\n"
+    "     answers the bytes from the offset, cut at the end of the memory; a block\n"
+    "     that starts at or past the end, or asks 0 bytes, gets no answer\n"
+    " 29  archive erase (from tarmis) sets the channel's whole area to FF\n"
+    "\n"
+    "Archive memory (slots count from 0; the viewer's row is slot + 1):\n"
+    "270336 bytes (0x42000), one equal area per channel; each\n"
+    "area holds its data records (8444 for one channel, 4220 each for two) and\n"
+    "then four settings records, all 32 bytes. Data records end in the marker\n"
+    "33 12 00 00, settings records in 51. The newest record of each channel is\n"
+    "stamped 15.01.24 09:00:00, older ones one archive period (60 s) apart.\n"
+    "  channel 1: a ring that has wrapped; the newest record at slot 4135 (one\n"
+    "    channel) or 2087 (two), the rest of its 4 KiB sector erased (88 slots of\n"
+    "    FF), the oldest record right after them\n"
+    "  channel 2: records from slot 0 to 2999, slots 3000..4219 erased\n"
+    "  in every channel: slot 10 lacks its marker (FF FF FF FF), Tp2 is missing\n"
+    "    (-3000) in slots 100..129, TDir in slot 200; a damaged marker\n"
+    "    (33 12 00 01) at slot 8434 / 4210 (channel 1) or 1500 (channel 2)\n"
+    "  settings records 1..4: the channel's coefficients (the first with mode 0)\n"
+    "The seeds change the measured values only, never the layout or the stamps.\n";
 
 bool parseNumber(const std::string& s, long long lo, long long hi, long long& out)
 {
@@ -111,6 +143,17 @@ int main(int argc, char** argv)
             }
             else if (arg == "--seed")
                 opts.seed = static_cast<uint32_t>(number(0, 4294967295LL));
+            else if (arg == "--archive-seed")
+                opts.archiveSeed = static_cast<uint32_t>(number(0, 4294967295LL));
+            else if (arg == "--guard") {
+                const long g = value.size() == 4 && value.find_first_not_of(
+                                   "0123456789abcdefABCDEF") == std::string::npos
+                                   ? std::strtol(value.c_str(), nullptr, 16)
+                                   : -1;
+                if (g < 0)
+                    throw std::string("bad value for --guard: " + value + " (four hex digits)");
+                opts.addrGuard = {static_cast<uint8_t>(g >> 8), static_cast<uint8_t>(g & 0xFF)};
+            }
             else
                 return usageError("unknown option " + arg);
         } catch (const std::string& e) {

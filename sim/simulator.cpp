@@ -45,7 +45,7 @@ struct Simulator::Impl {
     explicit Impl(const SimOptions& o)
         : state(o.channels, o.serial,
                 o.identity.empty() ? std::string() : zl::cp1251::fromUtf8(o.identity),
-                zl::cp1251::fromUtf8(o.installation), o.seed),
+                zl::cp1251::fromUtf8(o.installation), o.seed, o.archiveSeed),
           noise(o.seed)
     {
         state.address = o.address;

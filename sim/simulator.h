@@ -30,6 +30,7 @@ struct SimOptions {
     int32_t speed = 115200;
     bool pacing = false;           // each byte takes its wire time at `speed`
     uint32_t seed = 1;             // for the live state's movement
+    uint32_t archiveSeed = 1;      // for the archive's values (archive_image.h)
     std::array<uint8_t, 2> addrGuard = zl::kAddrWriteGuardDefault;  // address write's guard code
 };
 

@@ -80,10 +80,12 @@ TEST_F(LinkCoreTest, FailedStepTellsWhereTheRequestStopped)
         {"request longer than the transmit buffer",
          [](zl::LinkCore& l) { return l.exchange(Cmd::CommentWr, kTxSize + 1, kWaitMs); },
          Step::Send, 0},
-        // The simulator does not know the command and stays silent, but
-        // the whole buffer went out.
+        // The simulator stays silent, but the whole buffer went out.
         {"request of the whole transmit buffer",
-         [](zl::LinkCore& l) { return l.exchange(Cmd::CommentWr, kTxSize, kWaitMs); },
+         [&](zl::LinkCore& l) {
+             sim.setFaults(zlsim::Faults{.silent = true, .count = 1});
+             return l.exchange(Cmd::CommentWr, kTxSize, kWaitMs);
+         },
          Step::Receive, 1},
         {"the two halves",
          [](zl::LinkCore& l) {
@@ -113,6 +115,7 @@ TEST_F(LinkCoreTest, FailedStepTellsWhereTheRequestStopped)
         sim.clearRequests();
         link.ActivePort = 0;
         EXPECT_TRUE(link.PortOpen(kPort, 115200));
+        sim.setFaults(zlsim::Faults{.silent = true, .count = 1});
         EXPECT_FALSE(link.exchange(Cmd::CommentWr, kTxSize, kWaitMs));
         return sim.requests();
     }();

@@ -100,3 +100,37 @@ TEST_F(ViewerRequests, AWrongGuardIsRefusedAndTheStationStays)
     link.DevAddr = 5;
     EXPECT_EQ(ask(zl::Cmd::AddrRd, {}), std::nullopt) << "nobody at the new address";
 }
+
+// The whole memory as the viewer reads it, 32 bytes a block, equals the
+// model's image; after an erase of channel 2 its area reads blank.
+TEST_F(ViewerRequests, TheWholeArchiveReadsBlockByBlockAndAnEraseShows)
+{
+    start(2);
+    Bytes image;
+    image.reserve(zl::kArchiveSize);
+    for (uint32_t offset = 0; offset < zl::kArchiveSize; offset += zl::kArchiveBlockSize) {
+        const Bytes request{static_cast<uint8_t>(offset), static_cast<uint8_t>(offset >> 8),
+                            static_cast<uint8_t>(offset >> 16), static_cast<uint8_t>(offset >> 24),
+                            zl::kArchiveBlockSize};
+        const auto block = ask(zl::Cmd::ArcRd, request);
+        ASSERT_TRUE(block) << "offset " << offset;
+        ASSERT_EQ(block->size(), zl::kArchiveBlockSize) << "offset " << offset;
+        image.insert(image.end(), block->begin(), block->end());
+    }
+    sim->withState([&](zlsim::ControllerState& s) { EXPECT_EQ(image, s.archive); });
+    EXPECT_EQ(sim->requestCount(zl::Cmd::ArcRd), 8448u);
+
+    // Channel 2's first record and the settings after its data.
+    const Bytes marker{0x33, 0x12, 0x00, 0x00};
+    EXPECT_EQ(Bytes(image.begin() + 0x21000 + 28, image.begin() + 0x21000 + 32), marker);
+    EXPECT_EQ(image[0x41F80 + 31], zl::TArchiveSettings::kMarker);
+
+    EXPECT_EQ(ask(zl::Cmd::ArcErase, {1}, 1900), Bytes{0});
+    EXPECT_EQ(ask(zl::Cmd::ArcRd, {0x00, 0x10, 0x02, 0x00, 0x20}), Bytes(32, 0xFF));
+    EXPECT_EQ(ask(zl::Cmd::ArcRd, {0x80, 0x1F, 0x04, 0x00, 0x20}), Bytes(32, 0xFF));
+    EXPECT_EQ(ask(zl::Cmd::ArcRd, {0, 0, 0, 0, 0x20}), Bytes(image.begin(), image.begin() + 32))
+        << "channel 1 keeps its records";
+
+    // Past the end of the memory the controller stays silent.
+    EXPECT_EQ(ask(zl::Cmd::ArcRd, {0x00, 0x20, 0x04, 0x00, 0x20}), std::nullopt);
+}
