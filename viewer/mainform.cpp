@@ -310,8 +310,8 @@ void TMainForm::LoadSettings(zl::IniFile& ini)
     link_.ComSpeed = ini.ReadInteger(kSection, "COM speed", 115200);
     link_.DevAddr = static_cast<uint8_t>(ini.ReadInteger(kSection, "Device address", 1) & 0xFF);
     // A guard that does not parse would only be refused: keep the built-in.
-    if (auto g = parseAddrGuard(ini.ReadString(kSection, kGuardKey, "")))
-        link_.AddrWriteGuard = *g;
+    link_.AddrWriteGuard =
+        parseAddrGuard(ini.ReadString(kSection, kGuardKey, "")).value_or(zl::kAddrWriteGuardDefault);
     lock_ = ServiceLock::fromSetting(ini.ReadValue(kSection, kLockKey));
 }
 

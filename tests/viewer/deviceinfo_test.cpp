@@ -230,6 +230,35 @@ TEST_F(DeviceInfoTest, WriteSendsAddressSerialTextThenReadsAtTheAddressInUse)
     }
 }
 
+// The guard code comes from the settings when they hold one; a controller
+// that expects another refuses the write and the viewer stays where it was.
+TEST_F(DeviceInfoTest, TheAddressWriteCarriesTheGuardOfTheSettings)
+{
+    const struct Case {
+        const char* setting;  // nullptr: no key
+        std::vector<uint8_t> sent;
+        std::vector<QString> boxes;
+        int devAddr;
+    } cases[] = {
+        {nullptr, {0xA5, 0x5A, 5}, {}, 5},
+        {"12 34", {0x12, 0x34, 5}, {kRefused}, 1},
+        {"not a guard", {0xA5, 0x5A, 5}, {}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "no key");
+        writeIni(c.setting ? std::string("[General]\nAddress write guard=") + c.setting + "\n"
+                           : std::string("[General]\n"));
+        zlsim::Simulator& sim = start();
+        form->speAddr->setValue(5);
+        form->btWriteInfoClick();
+        const auto got = frames(sim);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got[0], (Frame{1, 4, c.sent}));
+        EXPECT_EQ(boxTexts(), c.boxes);
+        EXPECT_EQ(link.DevAddr, c.devAddr);
+    }
+}
+
 TEST_F(DeviceInfoTest, TheTextGoesInCp1251AsOneFieldOf32Bytes)
 {
     const std::string k40 = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
