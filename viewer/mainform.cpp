@@ -10,6 +10,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include <algorithm>
+
 #include "cp1251.h"
 #include "discovery.h"
 #include "records.h"

@@ -7,7 +7,6 @@
 #include <QMainWindow>
 #include <QSpinBox>
 #include <QString>
-#include <QStringList>
 
 #include <array>
 #include <memory>
