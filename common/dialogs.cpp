@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -83,6 +84,20 @@ QString QtDialogs::openFile(QWidget* parent, const QString& caption, const QStri
     return QFileDialog::getOpenFileName(parent, caption, folder);
 }
 
+InputResult QtDialogs::password(QWidget* parent, const QString& caption, const QString& prompt,
+                               int maxLength)
+{
+    QInputDialog dlg(parent);
+    dlg.setInputMode(QInputDialog::TextInput);
+    dlg.setTextEchoMode(QLineEdit::Password);
+    dlg.setWindowTitle(caption);
+    dlg.setLabelText(prompt);
+    if (auto* edit = dlg.findChild<QLineEdit*>())
+        edit->setMaxLength(maxLength);
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    return InputResult{ok ? dlg.textValue() : QString(), ok};
+}
+
 ScriptedDialogs::Record ScriptedDialogs::record(Kind kind, const QString& text,
                                                 const QString& caption, MsgIcon icon,
                                                 MsgButtons buttons) const
@@ -152,6 +167,19 @@ QString ScriptedDialogs::openFile(QWidget*, const QString& caption, const QStrin
     fallback.loopMs = defaultLoopMs_;
     Answer a = next(std::move(fallback));
     return a.accepted ? a.text : QString();
+}
+
+InputResult ScriptedDialogs::password(QWidget*, const QString& caption, const QString& prompt,
+                                     int maxLength)
+{
+    Record r = record(Kind::Input, prompt, caption, MsgIcon::None, Ok | Cancel);
+    r.masked = true;
+    records_.push_back(std::move(r));
+    Answer fallback;
+    fallback.accepted = false;
+    fallback.loopMs = defaultLoopMs_;
+    Answer a = next(std::move(fallback));
+    return InputResult{a.accepted ? a.text.left(maxLength) : QString(), a.accepted};
 }
 
 }  // namespace zl

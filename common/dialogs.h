@@ -42,6 +42,12 @@ public:
     {
         message(parent, text, caption, MsgIcon::Error, Ok);
     }
+
+    // A modal box for a secret: what is typed is shown masked, at most
+    // maxLength characters; Cancel gives an empty text. Nothing of the
+    // entry is kept by the box.
+    virtual InputResult password(QWidget* parent, const QString& caption, const QString& prompt,
+                                 int maxLength) = 0;
 };
 
 // The real boxes. Texts are shown as plain text, never as rich text.
@@ -52,6 +58,8 @@ public:
     InputResult input(QWidget* parent, const QString& caption, const QString& prompt,
                       const QString& initial) override;
     QString openFile(QWidget* parent, const QString& caption, const QString& folder) override;
+    InputResult password(QWidget* parent, const QString& caption, const QString& prompt,
+                         int maxLength) override;
 };
 
 // Test double: records every box and answers from a queue. An answer can run
@@ -71,6 +79,7 @@ public:
         bool windowVisible = false;
         std::optional<bool> timerActive;     // from the timer hook
         std::optional<int> timerInterval;
+        bool masked = false;  // password boxes (Kind::Input); the entry is not recorded
     };
 
     struct Answer {
@@ -110,6 +119,10 @@ public:
     InputResult input(QWidget* parent, const QString& caption, const QString& prompt,
                       const QString& initial) override;
     QString openFile(QWidget* parent, const QString& caption, const QString& folder) override;
+    // Answered like an input box (from pushInput); the text is cut to
+    // maxLength as the real box would.
+    InputResult password(QWidget* parent, const QString& caption, const QString& prompt,
+                         int maxLength) override;
 
 private:
     Record record(Kind kind, const QString& text, const QString& caption, MsgIcon icon,

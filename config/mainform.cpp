@@ -21,6 +21,7 @@
 #include "pages/sensorspage.h"
 #include "pages/timedatepage.h"
 #include "discovery.h"
+#include "windowplace.h"
 
 namespace tarmis {
 
@@ -191,16 +192,7 @@ void TMainForm::LoadSettings(zl::IniFile& ini)
 
 void TMainForm::placeWindow(int left, int top)
 {
-    // 64-bit sums: a stored place near INT_MAX must not wrap round.
-    const int64_t l = left, t = top, r = l + width(), b = t + height();
-    bool seen = false;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect g = screen->geometry();
-        if (l < g.x() + int64_t(g.width()) && r > g.x() && t < g.y() + int64_t(g.height()) && b > g.y())
-            seen = true;
-    }
-    place_ = seen || QGuiApplication::screens().isEmpty() ? QPoint(left, top)
-                                                          : QPoint(kDefaultLeft, kDefaultTop);
+    place_ = zl::placeInSight(left, top, size(), QPoint(kDefaultLeft, kDefaultTop));
     move(place_);
 }
 

@@ -52,8 +52,18 @@ bool LinkCore::PortOpen(int32_t port, int32_t speed)
         portError_ = zlframe::lastPortError();
         return false;
     }
-    SetModeCOM(3, 0);
+    if (!setLineMode()) {
+        CloseCOM();
+        portError_ = zlframe::PortError::Io;
+        return false;
+    }
     ActivePort = port;
+    return true;
+}
+
+bool LinkCore::setLineMode()
+{
+    SetModeCOM(3, 0);
     return true;
 }
 

@@ -29,6 +29,7 @@ public:
     std::vector<uint8_t> TxBuf, RxBuf;  // zeroed, of the sizes given
 
     LinkCore(size_t txSize, size_t rxSize);
+    virtual ~LinkCore() = default;
 
     // Port handling. A port number outside 1..255 fails without touching
     // the file system.
@@ -58,6 +59,12 @@ public:
     // A text reply: RxBuf up to the first zero byte or the reply's length.
     // On failure the text is left as it was.
     bool readText(Cmd cmd, std::string& text, int32_t timeoutMs);
+
+protected:
+    // Sets the line mode of a port that has just opened. False fails the
+    // open and the port is closed again; the tool's link sets it once and
+    // takes the answer on trust.
+    virtual bool setLineMode();
 
 private:
     zlframe::PortError portError_ = zlframe::PortError::None;

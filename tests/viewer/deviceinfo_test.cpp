@@ -1,0 +1,378 @@
+// Device information end to end: the read and the write as the frames the
+// simulated controller received, the fields they fill, and the service lock.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstdio>
+#include <optional>
+
+#include "fixture.h"
+#include "inifile.h"
+#include "servicelock.h"
+
+namespace {
+
+const char* const kCode = "ZL4170-SRV";
+const char* const kRefused = "Регулятор не принял новый сетевой адрес!";
+
+std::vector<uint8_t> field(const std::string& utf8)
+{
+    const auto f = korsel::commentField(zl::cp1251::fromUtf8(utf8));
+    return {f.begin(), f.end()};
+}
+
+std::vector<Frame> readAt(int addr)
+{
+    return {{addr, 7, {}}, {addr, 5, {}}, {addr, 9, {}}, {addr, 3, {}}};
+}
+
+std::vector<Frame> operator+(std::vector<Frame> a, const std::vector<Frame>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+zlsim::Faults silentReply(int skip)
+{
+    zlsim::Faults f;
+    f.silent = true;
+    f.skip = skip;
+    f.count = 1;
+    return f;
+}
+
+class DeviceInfoTest : public KorselTest {
+protected:
+    // A fresh controller on COM1 and a window started on it; the requests
+    // and boxes of the start-up are forgotten.
+    zlsim::Simulator& start(const std::function<void(zlsim::SimOptions&)>& tweak = {})
+    {
+        form.reset();
+        if (sim_)
+            sim_->stop();
+        sim_ = &addSim(1, [&](zlsim::SimOptions& o) {
+            o.serial = 4660;
+            o.installation = "Котельная №1";
+            if (tweak)
+                tweak(o);
+        });
+        makeForm();
+        EXPECT_EQ(link.ActivePort, 1);
+        sim_->clearRequests();
+        dialogs.clear();
+        return *sim_;
+    }
+
+    zlsim::Simulator* sim_ = nullptr;
+};
+
+// ------------------------------------------------------------- read
+
+TEST_F(DeviceInfoTest, StartUpFillsTheFieldsAndAReadAsksSerialAddressTextIdentity)
+{
+    start([](zlsim::SimOptions& o) { o.identity = "<b>Тавс ЗL-41</b> v2"; });
+    TMainForm& f = *form;
+    EXPECT_EQ(f.speSerial->value(), 4660);  // reply bytes 34 12
+    EXPECT_EQ(f.speAddr->value(), 1);
+    EXPECT_EQ(f.edComment->text(), "Котельная №1");
+    // Device texts are never markup.
+    EXPECT_EQ(f.panelText(1), "<b>Тавс ЗL-41</b> v2");
+    EXPECT_EQ(f.Panels[1]->textFormat(), Qt::PlainText);
+
+    f.btReadInfo->click();
+    EXPECT_EQ(frames(*sim_), readAt(1));
+    EXPECT_TRUE(dialogs.records().empty());
+}
+
+// A read stops at its first failure; what it did not reach keeps its text,
+// the status panel included.
+TEST_F(DeviceInfoTest, AReadThatStopsEarlyLeavesTheRestAsItWas)
+{
+    const struct Case {
+        const char* what;
+        int skip;  // replies that come before the silent one
+        bool serial, addr, text;
+    } cases[] = {
+        {"serial unanswered", 0, false, false, false},
+        {"address unanswered", 1, true, false, false},
+        {"text unanswered", 2, true, true, false},
+        {"identity unanswered", 3, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zlsim::Simulator& sim = start();
+        TMainForm& f = *form;
+        f.speSerial->setValue(777);
+        f.speAddr->setValue(9);
+        f.edComment->setText("прежний текст");
+        f.Panels[1]->setText("прежний регулятор");
+        sim.setFaults(silentReply(c.skip));
+
+        f.btReadInfoClick();
+        const std::vector<Frame> all = readAt(1);
+        EXPECT_EQ(frames(sim), std::vector<Frame>(all.begin(), all.begin() + c.skip + 1));
+        EXPECT_EQ(boxTexts(), std::vector<QString>{"RX Error"});
+        EXPECT_EQ(dialogs.records()[0].caption, "ЗЛ-4170Д");
+        EXPECT_EQ(f.speSerial->value(), c.serial ? 4660 : 777);
+        EXPECT_EQ(f.speAddr->value(), c.addr ? 1 : 9);
+        EXPECT_EQ(f.edComment->text(), c.text ? "Котельная №1" : "прежний текст");
+        EXPECT_EQ(f.panelText(1), "прежний регулятор");
+    }
+}
+
+TEST_F(DeviceInfoTest, RepliesShowWithinTheFieldsRanges)
+{
+    const struct Case {
+        int address;  // the controller's, and the stored one
+        uint16_t serial;
+        int shownAddr, shownSerial;
+    } cases[] = {{1, 4660, 1, 4660}, {1, 0, 1, 1}, {1, 65535, 1, 65535}, {200, 1, 127, 1}, {0, 7, 1, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        SCOPED_TRACE(c.serial);
+        writeIni("[General]\nDevice address=" + std::to_string(c.address) + "\n");
+        start([&](zlsim::SimOptions& o) {
+            o.address = uint8_t(c.address);
+            o.serial = c.serial;
+        });
+        EXPECT_EQ(form->speAddr->value(), c.shownAddr);
+        EXPECT_EQ(form->speSerial->value(), c.shownSerial);
+        EXPECT_EQ(link.DevAddr, c.address) << "the reply does not change the address in use";
+    }
+}
+
+// A text reply without its zero byte ends at the reply's length, never in
+// bytes an earlier, longer reply left in the buffer.
+TEST_F(DeviceInfoTest, ATextReplyEndsAtItsLength)
+{
+    zlsim::Simulator& sim = start();
+    zlsim::Faults noZero;
+    noZero.lengthDelta = -1;
+    noZero.skip = 2;
+    noZero.count = 1;
+    sim.setFaults(noZero);
+    form->btReadInfoClick();
+    EXPECT_TRUE(dialogs.records().empty());
+    EXPECT_EQ(form->edComment->text(), "Котельная №1");
+}
+
+// ------------------------------------------------------------- write
+
+TEST_F(DeviceInfoTest, WriteSendsAddressSerialTextThenReadsAtTheAddressInUse)
+{
+    const struct Case {
+        const char* what;
+        std::function<void(TMainForm&, zlsim::Simulator&)> arrange;
+        std::vector<Frame> frames;
+        std::vector<QString> boxes;
+        int devAddr;
+    } cases[] = {
+        {"new address, fields locked as at start",
+         [](TMainForm& f, zlsim::Simulator&) {
+             f.speAddr->setValue(5);
+             f.edComment->setText("Котельная");
+         },
+         std::vector<Frame>{{1, 4, {0xA5, 0x5A, 5}}, {5, 8, {0x34, 0x12}}, {5, 10, field("Котельная")}} +
+             readAt(5),
+         {},
+         5},
+        {"same address",
+         [](TMainForm&, zlsim::Simulator&) {},
+         std::vector<Frame>{{1, 4, {0xA5, 0x5A, 1}}, {1, 8, {0x34, 0x12}}, {1, 10, field("Котельная №1")}} +
+             readAt(1),
+         {},
+         1},
+        {"emptied address field sends the minimum",
+         [](TMainForm& f, zlsim::Simulator&) {
+             f.speAddr->setValue(9);
+             f.speAddr->findChild<QLineEdit*>()->setText("");
+         },
+         std::vector<Frame>{{1, 4, {0xA5, 0x5A, 1}}, {1, 8, {0x34, 0x12}}, {1, 10, field("Котельная №1")}} +
+             readAt(1),
+         {},
+         1},
+        {"address write refused: nothing else is written, the read stays at the old address",
+         [this](TMainForm& f, zlsim::Simulator&) {
+             link.AddrWriteGuard = {0x12, 0x34};
+             f.speAddr->setValue(5);
+         },
+         std::vector<Frame>{{1, 4, {0x12, 0x34, 5}}} + readAt(1),
+         {kRefused},
+         1},
+        {"address write unanswered",
+         [](TMainForm&, zlsim::Simulator& sim) { sim.setFaults(silentReply(0)); },
+         std::vector<Frame>{{1, 4, {0xA5, 0x5A, 1}}} + readAt(1),
+         {"RX Error"},
+         1},
+        {"serial write unanswered: the address has moved, the text is not sent",
+         [](TMainForm& f, zlsim::Simulator& sim) {
+             f.speAddr->setValue(5);
+             sim.setFaults(silentReply(1));
+         },
+         std::vector<Frame>{{1, 4, {0xA5, 0x5A, 5}}, {5, 8, {0x34, 0x12}}} + readAt(5),
+         {"RX Error"},
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zlsim::Simulator& sim = start();
+        c.arrange(*form, sim);
+        form->btWriteInfo->click();
+        EXPECT_EQ(frames(sim), c.frames);
+        EXPECT_EQ(boxTexts(), c.boxes);
+        EXPECT_EQ(link.DevAddr, c.devAddr);
+        EXPECT_EQ(form->speAddr->value(), c.devAddr) << "the re-read shows the controller's address";
+        form->close();
+        EXPECT_EQ(zl::IniFile(iniPath).ReadInteger("General", "Device address", -1), c.devAddr);
+        link.AddrWriteGuard = zl::kAddrWriteGuardDefault;
+        std::remove(iniPath.c_str());
+    }
+}
+
+// The guard code comes from the settings when they hold one; a controller
+// that expects another refuses the write and the viewer stays where it was.
+TEST_F(DeviceInfoTest, TheAddressWriteCarriesTheGuardOfTheSettings)
+{
+    const struct Case {
+        const char* setting;  // nullptr: no key
+        std::vector<uint8_t> sent;
+        std::vector<QString> boxes;
+        int devAddr;
+    } cases[] = {
+        {nullptr, {0xA5, 0x5A, 5}, {}, 5},
+        {"12 34", {0x12, 0x34, 5}, {kRefused}, 1},
+        {"not a guard", {0xA5, 0x5A, 5}, {}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "no key");
+        writeIni(c.setting ? std::string("[General]\nAddress write guard=") + c.setting + "\n"
+                           : std::string("[General]\n"));
+        zlsim::Simulator& sim = start();
+        form->speAddr->setValue(5);
+        form->btWriteInfoClick();
+        const auto got = frames(sim);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got[0], (Frame{1, 4, c.sent}));
+        EXPECT_EQ(boxTexts(), c.boxes);
+        EXPECT_EQ(link.DevAddr, c.devAddr);
+    }
+}
+
+TEST_F(DeviceInfoTest, TheTextGoesInCp1251AsOneFieldOf32Bytes)
+{
+    const std::string k40 = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+    const struct Case {
+        const char* what;
+        QString text;
+        std::vector<uint8_t> sent;
+        QString reread;
+    } cases[] = {
+        {"empty", "", field(""), ""},
+        {"Cyrillic", "Котельная №2, ул. Ленина", field("Котельная №2, ул. Ленина"),
+         "Котельная №2, ул. Ленина"},
+        {"characters without a CP1251 form", "Дом ☃ 1 — 𝄞", field("Дом ? 1 — ?"), "Дом ? 1 — ?"},
+        {"40 characters", QString::fromStdString(k40), field(k40.substr(0, 32)),
+         QString::fromStdString(k40.substr(0, 32))},
+        {"40 Cyrillic letters", QString(40, QChar(u'Ж')), std::vector<uint8_t>(32, 0xC6),
+         QString(32, QChar(u'Ж'))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zlsim::Simulator& sim = start();
+        form->edComment->setText(c.text);
+        form->btWriteInfoClick();
+        const auto got = frames(sim);
+        ASSERT_GE(got.size(), 3u);
+        EXPECT_EQ(got[2].cmd, 10);
+        ASSERT_EQ(got[2].data.size(), 32u);
+        EXPECT_EQ(got[2].data, c.sent);
+        EXPECT_EQ(form->edComment->text(), c.reread);
+    }
+}
+
+TEST_F(DeviceInfoTest, WithoutAControllerTheWriteAndTheReadEachReportTxError)
+{
+    TMainForm& f = makeForm();
+    dialogs.clear();
+    f.speAddr->setValue(5);
+    f.btWriteInfoClick();
+    EXPECT_EQ(boxTexts(), (std::vector<QString>{"TX Error", "TX Error"}));
+    EXPECT_EQ(link.DevAddr, 1);
+}
+
+// ------------------------------------------------------------- service lock
+
+// Every double-click asks for the code; the last entry decides for both
+// fields together.
+TEST_F(DeviceInfoTest, TheLockOpensAndClosesBothFieldsTogether)
+{
+    start();
+    TMainForm& f = *form;
+    const QString code = QString::fromLatin1(kCode);
+    const struct Step {
+        const char* what;
+        QWidget* field;
+        std::optional<QString> entry;  // nullopt: Cancel
+        bool open;
+    } steps[] = {
+        {"right code on the address", f.speAddr, code, true},
+        {"wrong code", f.speSerial, "ZL4170-SRv", false},
+        {"right code on the serial", f.speSerial, code, true},
+        {"Cancel", f.speAddr, std::nullopt, false},
+        {"right code again", f.speAddr, code, true},
+        {"11 characters", f.speSerial, code + "0", false},
+        {"right code", f.speSerial, code, true},
+        {"the code and 290 more, cut to 255", f.speAddr, code + QString(290, 'x'), false},
+        {"an empty entry", f.speSerial, QString(), false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        dialogs.clear();
+        if (s.entry)
+            dialogs.pushInput(*s.entry);
+        else
+            dialogs.pushInput({}, false);
+        doubleClick(s.field);
+        ASSERT_EQ(dialogs.records().size(), 1u);
+        const auto& box = dialogs.records()[0];
+        EXPECT_EQ(box.caption, "Введите пароль");
+        EXPECT_EQ(box.text, "");
+        EXPECT_TRUE(box.masked);
+        EXPECT_EQ(f.speSerial->isReadOnly(), !s.open);
+        EXPECT_EQ(f.speAddr->isReadOnly(), !s.open);
+        EXPECT_FALSE(f.edComment->isReadOnly());
+    }
+}
+
+TEST_F(DeviceInfoTest, AnInstallerSetsACodeOfTheirOwnAsADigest)
+{
+    const std::string own = "Котёл-2024";
+    const std::string digest = korsel::ServiceLock::digestOf(zl::cp1251::fromUtf8(own));
+    const struct Case {
+        const char* what;
+        std::string setting;  // empty: no key
+        const char* entry;
+        bool open;
+    } cases[] = {
+        {"own code", digest, own.c_str(), true},
+        {"built-in code no longer", digest, kCode, false},
+        {"no setting: built-in code", "", kCode, true},
+        {"mistyped setting: nothing opens", digest.substr(0, 63), kCode, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeIni(c.setting.empty() ? "[General]\n" : "[General]\nService lock=" + c.setting + "\n");
+        TMainForm& f = makeForm();
+        dialogs.clear();
+        dialogs.pushInput(QString::fromUtf8(c.entry));
+        doubleClick(f.speSerial);
+        EXPECT_EQ(f.speSerial->isReadOnly(), !c.open);
+        f.close();
+        EXPECT_EQ(zl::IniFile(iniPath).ReadValue("General", "Service lock").value_or(""), c.setting)
+            << "kept as it was";
+        form.reset();
+    }
+}
+
+}  // namespace

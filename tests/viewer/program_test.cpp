@@ -1,0 +1,109 @@
+// The korsel program itself, started as users start it: it finds the
+// simulated controller, and a termination signal closes it the ordinary
+// way, so the INI file beside the program is written.
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+
+#include "ports_folder.h"
+#include "simulator.h"
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// Whether the process has its own handler for `sig` (SigCgt in /proc).
+bool catches(qint64 pid, int sig)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
+    }
+    return false;
+}
+
+// A copy of korsel in the ports folder's parent, so its INI file is ours.
+struct Program {
+    explicit Program(zltest::PortsFolder& ports) : ports(ports)
+    {
+        exe = QString::fromStdString(ports.file("korsel"));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(KORSEL_PATH), exe));
+    }
+    void start()
+    {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZL_PORTS_DIR", QString::fromStdString(ports.path()));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(exe, {});
+        ASSERT_TRUE(p.waitForStarted(5000));
+        ASSERT_TRUE(waitFor([&] { return catches(p.processId(), SIGTERM); }, 10000));
+    }
+    void writeIni(const QByteArray& text)
+    {
+        QFile f(QString::fromStdString(ports.file("korsel.INI")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QByteArray ini() const
+    {
+        QFile f(QString::fromStdString(ports.file("korsel.INI")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void terminateAndWait()
+    {
+        p.terminate();
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+
+    zltest::PortsFolder& ports;
+    QString exe;
+    QProcess p;
+};
+
+}  // namespace
+
+// With no controller the program sits in its "not found" box, before its
+// window; a termination signal closes box and window and the INI is written.
+TEST(KorselProgram, TerminationDuringTheNotFoundBoxSavesSettings)
+{
+    zltest::PortsFolder ports;
+    Program korsel(ports);
+    korsel.writeIni("[General]\nCOM port=3\nDevice address=7\n");
+    korsel.start();
+    korsel.terminateAndWait();
+    EXPECT_EQ(korsel.ini(), "[General]\nCOM port=0\nDevice address=7\nLeft=386\nTop=59\n");
+}
+
+TEST(KorselProgram, FindsTheControllerReadsItsInformationAndSavesSettingsOnSigterm)
+{
+    zltest::PortsFolder ports;
+    zlsim::Simulator& sim = ports.addSim(4);
+    Program korsel(ports);
+    korsel.start();
+    // The identity of the search, then serial, address, text and identity.
+    EXPECT_TRUE(waitFor([&] { return sim.requestCount(3) >= 2; }, 10000));
+    korsel.terminateAndWait();
+    EXPECT_EQ(sim.requestCount(7), 1u);
+    EXPECT_EQ(korsel.ini(), "[General]\nLeft=386\nTop=59\nCOM port=4\nDevice address=1\n");
+}

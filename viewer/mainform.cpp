@@ -1,0 +1,459 @@
+#include "mainform.h"
+
+#include "windowstyle.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStringList>
+#include <QTabWidget>
+
+#include <algorithm>
+
+#include "cp1251.h"
+#include "discovery.h"
+#include "records.h"
+#include "stringgrid.h"
+#include "titles.h"
+#include "windowplace.h"
+
+namespace korsel {
+
+const QString TMainForm::kAppTitle = QStringLiteral("ЗЛ-4170Д");
+const QString TMainForm::kCaption = QStringLiteral("Тавс ЗЛ-4170Д");
+
+namespace {
+
+const char* const kSection = "General";
+// Settings of the implementation's own, read but never written back.
+const char* const kGuardKey = "Address write guard";
+const char* const kLockKey = "Service lock";
+
+// Device and settings texts arrive in CP1251.
+QString fromCp1251(const std::string& s) { return QString::fromStdString(zl::cp1251::toUtf8(s)); }
+std::string toCp1251(const QString& s) { return zl::cp1251::fromUtf8(s.toStdString()); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- SpinEdit
+
+SpinEdit::SpinEdit(QWidget* parent, const char* name, int min, int max) : QSpinBox(parent)
+{
+    setObjectName(name);
+    setRange(min, max);
+    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    // The double-click lands on the text inside the box.
+    lineEdit()->installEventFilter(this);
+}
+
+int SpinEdit::current()
+{
+    bool ok = false;
+    const qlonglong typed = cleanText().trimmed().toLongLong(&ok);
+    const qlonglong v = ok ? std::clamp<qlonglong>(typed, minimum(), maximum()) : minimum();
+    setValue(int(v));
+    // setValue leaves the text alone when the value is unchanged.
+    lineEdit()->setText(textFromValue(value()));
+    return value();
+}
+
+bool SpinEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonDblClick)
+        emit doubleClicked();
+    return QSpinBox::eventFilter(watched, event);
+}
+
+void SpinEdit::focusOutEvent(QFocusEvent* event)
+{
+    current();
+    QSpinBox::focusOutEvent(event);
+}
+
+// ---------------------------------------------------------------- TMainForm
+
+template <class Sender, class Signal>
+void TMainForm::on(Sender* sender, Signal signal, void (TMainForm::*handler)())
+{
+    connect(sender, signal, this, [this, handler] { guard_.run([&] { (this->*handler)(); }); });
+}
+
+TMainForm::TMainForm(ViewerLink& link, zl::Dialogs& dialogs, QString iniPath, QWidget* parent)
+    : QMainWindow(parent),
+      link_(link),
+      dialogs_(dialogs),
+      guard_(dialogs, kAppTitle, this),
+      iniPath_(std::move(iniPath))
+{
+    setObjectName("MainForm");
+    setWindowTitle(kCaption);
+    zl::setFixedWindowStyle(this);
+
+    buildStatusBar();
+    buildUi();
+    setFixedSize(kClientWidth, kClientHeight);
+    move(kDefaultLeft, kDefaultTop);
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::buildUi()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName("ClientArea");
+    setCentralWidget(client);
+    buildGroup(client);
+    buildPages(client);
+    buildButtons(client);
+
+    ProgressBar1 = new QProgressBar(client);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setGeometry(0, kClientHeight - kStatusHeight - kProgressHeight, kClientWidth,
+                              kProgressHeight);
+}
+
+void TMainForm::buildGroup(QWidget* client)
+{
+    GroupBox2 = new QGroupBox(QStringLiteral(" Информация "), client);
+    GroupBox2->setObjectName("GroupBox2");
+    GroupBox2->setGeometry(8, 8, 633, 89);
+
+    auto label = [this](const char* name, const char* text, int x, int y) {
+        auto* l = new QLabel(QString::fromUtf8(text), GroupBox2);
+        l->setObjectName(name);
+        l->move(x, y);
+        l->adjustSize();
+        return l;
+    };
+    lbSerial = label("lbSerial", "Серийный номер:", 24, 24);
+    speSerial = new SpinEdit(GroupBox2, "speSerial", 1, 65535);
+    speSerial->setGeometry(24, 39, 89, 22);
+    speSerial->setReadOnly(true);
+    Label1 = label("Label1", "Сетевой адрес:", 128, 24);
+    speAddr = new SpinEdit(GroupBox2, "speAddr", 1, 127);
+    speAddr->setGeometry(128, 39, 81, 22);
+    speAddr->setValue(1);
+    lbComment = label("lbComment", "Место установки регулятора:", 222, 24);
+    edComment = new QLineEdit(GroupBox2);
+    edComment->setObjectName("edComment");
+    edComment->setGeometry(224, 40, 289, 21);
+    lbSerial->setBuddy(speSerial);
+    Label1->setBuddy(speAddr);
+    lbComment->setBuddy(edComment);
+
+    btReadInfo = new QPushButton(QStringLiteral("Прочитать"), GroupBox2);
+    btReadInfo->setObjectName("btReadInfo");
+    btReadInfo->setGeometry(424, 40, 75, 25);
+    btReadInfo->setVisible(false);
+    btWriteInfo = new QPushButton(QStringLiteral("Изменить"), GroupBox2);
+    btWriteInfo->setObjectName("btWriteInfo");
+    btWriteInfo->setGeometry(536, 38, 75, 25);
+
+    on(btReadInfo, &QPushButton::clicked, &TMainForm::btReadInfoClick);
+    on(btWriteInfo, &QPushButton::clicked, &TMainForm::btWriteInfoClick);
+    on(speSerial, &SpinEdit::doubleClicked, &TMainForm::speSerialDblClick);
+    on(speAddr, &SpinEdit::doubleClicked, &TMainForm::speSerialDblClick);
+    on(speAddr, &QSpinBox::valueChanged, &TMainForm::speAddrChange);
+}
+
+void TMainForm::buildPages(QWidget* client)
+{
+    PageControl1 = new QTabWidget(client);
+    PageControl1->setObjectName("PageControl1");
+    PageControl1->setTabPosition(QTabWidget::South);
+    PageControl1->setGeometry(8, 112, 633, 409);
+
+    struct Page {
+        QWidget*& sheet;
+        const char* name;
+        const char* caption;
+        QLabel*& dataLabel;
+        const char* dataLabelName;
+        zl::StringGrid*& data;
+        const char* dataName;
+        QLabel*& settingsLabel;
+        const char* settingsLabelName;
+        zl::StringGrid*& settings;
+        const char* settingsName;
+    };
+    const Page pages[] = {
+        {TabSheet1, "TabSheet1", "Канал 1", Label5, "Label5", StringGrid1, "StringGrid1", Label6,
+         "Label6", StringGrid2, "StringGrid2"},
+        {TabSheet2, "TabSheet2", "Канал 2", Label7, "Label7", StringGrid3, "StringGrid3", Label8,
+         "Label8", StringGrid4, "StringGrid4"},
+    };
+    for (const Page& p : pages) {
+        p.sheet = new QWidget;
+        p.sheet->setObjectName(p.name);
+        PageControl1->addTab(p.sheet, QString::fromUtf8(p.caption));
+
+        p.dataLabel = new QLabel(QStringLiteral("Данные"), p.sheet);
+        p.dataLabel->setObjectName(p.dataLabelName);
+        p.dataLabel->move(24, 5);
+        p.dataLabel->adjustSize();
+        p.data = new zl::StringGrid(int(DataTitles.size()), kDataRows, p.sheet);
+        p.data->setObjectName(p.dataName);
+        p.data->setGeometry(24, 20, 577, 224);
+        p.data->verticalHeader()->setDefaultSectionSize(16);
+        for (int c = 0; c < int(DataTitles.size()); ++c)
+            p.data->setColWidth(c, c == 1 ? 50 : c == 2 ? 47 : 37);
+
+        p.settingsLabel = new QLabel(QStringLiteral("Настройки"), p.sheet);
+        p.settingsLabel->setObjectName(p.settingsLabelName);
+        p.settingsLabel->move(24, 253);
+        p.settingsLabel->adjustSize();
+        p.settings = new zl::StringGrid(int(SettingsTitles.size()), kSettingsRows, p.sheet);
+        p.settings->setObjectName(p.settingsName);
+        p.settings->setGeometry(24, 268, 577, 88);
+        p.settings->verticalHeader()->setDefaultSectionSize(16);
+        for (int c = 0; c < int(SettingsTitles.size()); ++c)
+            p.settings->setColWidth(c, 47);
+    }
+    PageControl1->setCurrentIndex(0);
+}
+
+void TMainForm::buildButtons(QWidget* client)
+{
+    auto button = [client](const char* name, const char* caption, int x, int width) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), client);
+        b->setObjectName(name);
+        b->setGeometry(x, 536, width, 25);
+        return b;
+    };
+    bt_DF_Read = button("bt_DF_Read", "Прочитать данные из регулятора", 16, 185);
+    btSaveToTxt = button("btSaveToTxt", "Сохранить в текстовый файл", 208, 185);
+    btExportToExel = button("btExportToExel", "Экспорт в Excel", 400, 113);
+    btExportToOOo = button("btExportToOOo", "Экспорт в OOCalc", 520, 113);
+    btExportToOOo->setToolTip(QStringLiteral("https://www.libreoffice.org"));
+    on(bt_DF_Read, &QPushButton::clicked, &TMainForm::bt_DF_ReadClick);
+    on(btSaveToTxt, &QPushButton::clicked, &TMainForm::btSaveToTxtClick);
+    on(btExportToExel, &QPushButton::clicked, &TMainForm::btExportToExelClick);
+    on(btExportToOOo, &QPushButton::clicked, &TMainForm::btExportToOOoClick);
+
+    // Failure counts of the archive read; never shown.
+    lbTXE = new QLabel(QStringLiteral("lbTXE"), client);
+    lbTXE->setObjectName("lbTXE");
+    lbTXE->move(24, 568);
+    lbTXE->adjustSize();
+    lbTXE->setVisible(false);
+    lbRXE = new QLabel(QStringLiteral("lbRXE"), client);
+    lbRXE->setObjectName("lbRXE");
+    lbRXE->move(112, 568);
+    lbRXE->adjustSize();
+    lbRXE->setVisible(false);
+}
+
+void TMainForm::buildStatusBar()
+{
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName("StatusBar");
+    StatusBar->setSizeGripEnabled(false);
+    StatusBar->setFixedHeight(kStatusHeight);
+    StatusBar->setContentsMargins(0, 0, 0, 0);
+    setStatusBar(StatusBar);
+    auto* strip = new QWidget;
+    strip->setObjectName("StatusPanels");
+    strip->setFixedHeight(kStatusHeight);
+    StatusBar->addWidget(strip, 1);
+    // The port in 50 pixels; the identity text takes the rest of the width.
+    const int widths[2] = {50, kClientWidth - 50};
+    int x = 0;
+    for (int i = 0; i < 2; ++i) {
+        auto* l = new QLabel(strip);
+        l->setObjectName(QStringLiteral("Panel%1").arg(i));
+        l->setTextFormat(Qt::PlainText);  // device texts are never markup
+        l->setGeometry(x, 0, widths[i], kStatusHeight);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setIndent(2);
+        x += widths[i];
+        Panels[size_t(i)] = l;
+    }
+}
+
+void TMainForm::writeTitles()
+{
+    for (zl::StringGrid* g : {StringGrid1, StringGrid3})
+        for (int c = 0; c < int(DataTitles.size()); ++c)
+            g->setCell(c, 0, QString::fromUtf8(DataTitles[size_t(c)]));
+    for (zl::StringGrid* g : {StringGrid2, StringGrid4})
+        for (int c = 0; c < int(SettingsTitles.size()); ++c)
+            g->setCell(c, 0, QString::fromUtf8(SettingsTitles[size_t(c)]));
+}
+
+QString TMainForm::panelText(int panel) const
+{
+    return panel >= 0 && panel < 2 ? Panels[size_t(panel)]->text() : QString();
+}
+
+// ---------------------------------------------------------------- settings
+
+void TMainForm::LoadSettings(zl::IniFile& ini)
+{
+    place_ = zl::placeInSight(ini.ReadInteger(kSection, "Left", kDefaultLeft),
+                              ini.ReadInteger(kSection, "Top", kDefaultTop), size(),
+                              QPoint(kDefaultLeft, kDefaultTop));
+    move(place_);
+    IniPort = ini.ReadInteger(kSection, "COM port", 0);
+    link_.ComSpeed = ini.ReadInteger(kSection, "COM speed", 115200);
+    link_.DevAddr = static_cast<uint8_t>(ini.ReadInteger(kSection, "Device address", 1) & 0xFF);
+    // A guard that does not parse would only be refused: keep the built-in.
+    link_.AddrWriteGuard =
+        parseAddrGuard(ini.ReadString(kSection, kGuardKey, "")).value_or(zl::kAddrWriteGuardDefault);
+    lock_ = ServiceLock::fromSetting(ini.ReadValue(kSection, kLockKey));
+}
+
+void TMainForm::SaveSettings(zl::IniFile& ini)
+{
+    // A window that never showed keeps the place it was given: before the
+    // frame exists its position is not yet what the user will see.
+    const QPoint at = shown_ ? pos() : place_;
+    ini.WriteInteger(kSection, "Left", at.x());
+    ini.WriteInteger(kSection, "Top", at.y());
+    ini.WriteInteger(kSection, "COM port", IniPort);
+    ini.WriteInteger(kSection, "Device address", link_.DevAddr);
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TMainForm::FormCreate()
+{
+    IniFile = std::make_unique<zl::IniFile>(iniPath_.toStdString());
+    LoadSettings(*IniFile);
+    // The field shows the address within its range; DevAddr stays as read.
+    speAddr->setValue(link_.DevAddr);
+    writeTitles();
+
+    const zl::Discovery d = zl::discover(link_, IniPort, kReplyTimeoutMs);
+    if (d.port == 0) {
+        link_.ChannelCount = 0;
+        link_.RecordCount = 0;
+        // Ports that could not even be tried say why, so the user can fix it.
+        QString text = QStringLiteral("Регулятор не обнаружен!");
+        QStringList problems;
+        for (const std::string& line : d.problems)
+            problems.append(QString::fromStdString(line));
+        if (!problems.isEmpty())
+            text += QStringLiteral("\n\n") + problems.join(QLatin1Char('\n'));
+        showMessage(text);
+        return;
+    }
+    link_.ChannelCount = int8_t(d.channels);
+    link_.PortOpen(link_.ActivePort, link_.ComSpeed);
+    Panels[0]->setText(QStringLiteral("COM%1").arg(link_.ActivePort));
+    Panels[1]->setText(fromCp1251(d.info));
+    btReadInfoClick();
+    link_.RecordCount = zl::archiveRecordCount(link_.ChannelCount);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    shown_ = true;
+    QMainWindow::showEvent(event);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    guard_.run([this] { FormClose(); });
+    event->accept();
+}
+
+void TMainForm::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    IniPort = link_.ActivePort;
+    if (IniFile) {
+        SaveSettings(*IniFile);
+        if (!IniFile->UpdateFile()) {
+            dialogs_.error(this,
+                           QStringLiteral("Не удалось сохранить настройки в файл %1: %2")
+                               .arg(QString::fromStdString(IniFile->fileName()),
+                                    QString::fromStdString(IniFile->lastError())),
+                           QStringLiteral("Ошибка"));
+        }
+        IniFile.reset();
+    }
+    link_.ClosePort();
+}
+
+// ---------------------------------------------------------------- device information
+
+void TMainForm::showMessage(const QString& text)
+{
+    dialogs_.message(this, text, kAppTitle, zl::MsgIcon::None, zl::Ok);
+}
+
+void TMainForm::showFailure()
+{
+    showMessage(QString::fromStdString(link_.failureText()));
+}
+
+bool TMainForm::readInfo()
+{
+    uint16_t serial = 0;
+    if (!link_.ZL_Serial_Rd(serial))
+        return false;
+    speSerial->setValue(serial);
+    uint8_t addr = 0;
+    if (!link_.ZL_Addr_Rd(addr))
+        return false;
+    speAddr->setValue(addr);
+    std::string comment;
+    if (!link_.ZL_Comment_Rd(comment))
+        return false;
+    edComment->setText(fromCp1251(comment));
+    std::string info;
+    if (!link_.ZL_Info_Rd(info))
+        return false;
+    // Only a whole read names the controller: after an early stop the
+    // receive buffer holds no identity text, and the panel keeps its own.
+    Panels[1]->setText(fromCp1251(info));
+    return true;
+}
+
+void TMainForm::btReadInfoClick()
+{
+    if (closed_)
+        return;  // the port is given back; nothing more to ask
+    if (!readInfo())
+        showFailure();
+}
+
+void TMainForm::btWriteInfoClick()
+{
+    if (closed_)
+        return;
+    // The values as the fields hold them now, typed text brought into range.
+    const auto newAddr = static_cast<uint8_t>(speAddr->current() & 0xFF);
+    const auto serial = static_cast<uint16_t>(speSerial->current());
+    // Characters CP1251 cannot hold go as '?'; the field takes 32 bytes.
+    const std::string comment = toCp1251(edComment->text());
+
+    if (!(link_.ZL_Addr_Wr(newAddr) && link_.ZL_Serial_Wr(serial) && link_.ZL_Comment_Wr(comment)))
+        showFailure();
+    // Whatever came of it, the fields show what the controller holds now.
+    btReadInfoClick();
+}
+
+void TMainForm::speSerialDblClick()
+{
+    const zl::InputResult r = dialogs_.password(this, QStringLiteral("Введите пароль"), QString(), 255);
+    std::string entry = r.accepted ? toCp1251(r.text) : std::string();
+    const bool open = lock_.opens(entry);
+    for (volatile char& c : entry)
+        c = 0;
+    speSerial->setReadOnly(!open);
+    speAddr->setReadOnly(!open);
+}
+
+}  // namespace korsel
