@@ -65,10 +65,12 @@ ExportResult saveArchiveText(const ExportSource& source, const std::string& path
     };
     if (!file.open(QIODevice::WriteOnly))
         return failed();
-    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
-        auto result = failed();
+    // A short write only shows in flush(): commit() alone would put a
+    // truncated file in place of the old one.
+    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush()) {
         file.cancelWriting();
-        return result;
+        file.commit();  // drops the temporary file; the error names the cause
+        return failed();
     }
     if (!file.commit())
         return failed();
