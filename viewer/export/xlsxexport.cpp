@@ -82,12 +82,11 @@ ExportResult exportToXlsx(const ExportSource& source, const Progress& progress, 
         steps.reach(base);
     }
 
+    // The file itself is made here: zipped from the library's temporary
+    // files into the reserved name.
     const lxw_error err = book.close();
-    if (err != LXW_NO_ERROR) {
-        const bool makingFile = err == LXW_ERROR_CREATING_XLSX_FILE || err == LXW_ERROR_CREATING_TMPFILE;
-        return fail(makingFile ? ExportFailure::Workbook : ExportFailure::Cell,
-                    makingFile ? kWorkbookError : kCellError, lxw_strerror(err));
-    }
+    if (err != LXW_NO_ERROR)
+        return fail(ExportFailure::Workbook, kWorkbookError, lxw_strerror(err));
     return ExportResult::success(pathUtf8);
 }
 
