@@ -14,10 +14,12 @@ missing=()
 for p in "${pkgs[@]}"; do
   installed "$p" || missing+=("$p")
 done
-# The Calc export and its tests need an office; the two Calc packages
-# exclude each other, so either one will do.
+# The Calc export and its tests need an office that can show a document in
+# a window (the tests give it a virtual display): the -nogui office crashes
+# on a visible document. The two Calc packages exclude each other, so one
+# that is already there is left alone.
 if ! installed libreoffice-calc && ! installed libreoffice-calc-nogui; then
-  missing+=(libreoffice-calc-nogui)
+  missing+=(libreoffice-calc)
 fi
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
