@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -121,6 +122,35 @@ std::string readFile(const std::string& path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The pipe files the office listens on: an office that is killed leaves
+// them behind.
+std::vector<std::string> pipeFilesOf(pid_t pid)
+{
+    std::vector<std::string> inodes;
+    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    if (DIR* dir = opendir(fdDir.c_str())) {
+        while (dirent* e = readdir(dir)) {
+            char target[64] = {};
+            if (readlink((fdDir + "/" + e->d_name).c_str(), target, sizeof target - 1) > 0 &&
+                std::strncmp(target, "socket:[", 8) == 0)
+                inodes.push_back(std::string(target + 8, std::strlen(target + 8) - 1));
+        }
+        closedir(dir);
+    }
+    std::vector<std::string> files;
+    std::istringstream table(readFile("/proc/net/unix"));
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string f[8];
+        for (auto& x : f)
+            fields >> x;
+        if (f[7].starts_with("/tmp/OSL_PIPE_") && std::find(inodes.begin(), inodes.end(), f[6]) != inodes.end())
+            files.push_back(f[7]);
+    }
+    return files;
 }
 
 }  // namespace
@@ -245,7 +275,10 @@ void OfficeProcess::waitForExit(int seconds)
 
 void OfficeProcess::stop()
 {
+    const std::vector<std::string> pipes = office_ > 0 ? pipeFilesOf(office_) : std::vector<std::string>{};
     endChild(office_);
+    for (const auto& file : pipes)
+        unlink(file.c_str());
     // Any other office process of this home folder, by its id.
     const std::string marker = std::string(kMarker) + "=" + dir_.path();
     if (DIR* proc = opendir("/proc")) {
