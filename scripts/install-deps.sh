@@ -6,11 +6,22 @@ pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools libgl-dev
       libgtest-dev libgmock-dev
       fonts-dejavu-core fonts-dejavu-extra xvfb
-      clang libclang-rt-14-dev)
+      clang libclang-rt-14-dev
+      libxlsxwriter-dev unzip libreoffice-dev)
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
 missing=()
 for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
+# The Calc export and its tests need an office that can show a document in
+# a window (the tests give it a virtual display): the -nogui office crashes
+# on a visible document. The two Calc packages exclude each other, so one
+# that is already there is left alone.
+if ! installed libreoffice-calc && ! installed libreoffice-calc-nogui; then
+  missing+=(libreoffice-calc)
+fi
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi

@@ -1,0 +1,169 @@
+// The archive text file, byte for byte against files written by hand.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+#include "cp1251.h"
+#include "file_size_limit.h"
+#include "ports_folder.h"
+#include "sample_archive.h"
+#include "textfile.h"
+
+namespace {
+
+using korsel::ExportFailure;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string golden(const char* name)
+{
+    return readFile(std::string(ZL_GOLDEN_DIR) + "/" + name);
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+TEST(ArchiveTextFile, MatchesTheGoldenFilesByteForByte)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<sample::Archive>()> make;
+        const char* golden;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {"one channel", [] { return sample::small(1); }, "one_channel.txt", "\t\r\n\r\n"},
+        {"no controller found: as one channel", [] { return sample::small(0); }, "one_channel.txt", "\t\r\n\r\n"},
+        {"two channels", [] { return sample::small(2); }, "two_channels.txt", "\t\r\n"},
+        {"before any read: titles only", [] { return sample::beforeRead(2); }, "titles_only.txt", "\t\r\n"},
+    };
+    zltest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto archive = c.make();
+        const std::string expected = golden(c.golden);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(korsel::archiveText(archive->source), expected);
+        EXPECT_TRUE(expected.ends_with(c.ending));
+
+        const std::string path = dir.file("archive.txt");
+        const auto result = korsel::saveArchiveText(archive->source, path);
+        ASSERT_TRUE(result.ok()) << result.text << " " << result.detail;
+        EXPECT_EQ(readFile(path), expected);
+    }
+}
+
+TEST(ArchiveTextFile, RowsWithoutANumberAreLeftOut)
+{
+    const auto archive = sample::small(1);
+    const auto lines = linesOf(korsel::archiveText(archive->source));
+    std::vector<std::string> numbers;
+    for (const auto& line : lines)
+        if (line.find('\t') != std::string::npos)
+            numbers.push_back(line.substr(0, line.find('\t')));
+    // Settings slot 2 and data slots 3 and 5 hold no record.
+    const std::vector<std::string> expected = {"\xB9", "1", "3", "4", "\xB9", "1", "2", "4"};  // "№" in cp1251
+    EXPECT_EQ(numbers, expected);
+}
+
+TEST(ArchiveTextFile, CharactersTheCodePageLacksBecomeQuestionMarks)
+{
+    auto archive = sample::small(1);
+    archive->source.comment = "Котельная ✓ 中 \xFF end";
+    const auto lines = linesOf(korsel::archiveText(archive->source));
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[2], zl::cp1251::fromUtf8("Место установки регулятора: Котельная ? ? ? end"));
+    // Nothing after it is lost.
+    EXPECT_EQ(lines.size(), linesOf(golden("one_channel.txt")).size());
+}
+
+TEST(ArchiveTextFile, ReplacesAnExistingFile)
+{
+    zltest::TempDir dir;
+    const std::string path = dir.file("archive.txt");
+    writeFile(path, std::string(5000, 'x'));
+    const auto archive = sample::small(1);
+    ASSERT_TRUE(korsel::saveArchiveText(archive->source, path).ok());
+    EXPECT_EQ(readFile(path), golden("one_channel.txt"));
+}
+
+TEST(ArchiveTextFile, AFailedSaveNamesTheFileAndLeavesTheOldOne)
+{
+    struct Case {
+        const char* name;
+        std::string path;  // relative to the folder
+        bool fullDisk;
+    };
+    const Case cases[] = {
+        {"the disk fills up", "archive.txt", true},
+        {"the folder does not exist", "missing/archive.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zltest::TempDir dir;
+        const std::string path = dir.file(c.path);
+        const std::string old = "the old file\r\n";
+        if (std::filesystem::exists(std::filesystem::path(path).parent_path()))
+            writeFile(path, old);
+        korsel::ExportResult result;
+        {
+            std::optional<zltest::FileSizeLimit> limit;
+            if (c.fullDisk)
+                limit.emplace(100);
+            result = korsel::saveArchiveText(sample::small(2)->source, path);
+        }
+        EXPECT_EQ(result.failure, ExportFailure::File);
+        EXPECT_NE(result.text.find(path), std::string::npos) << result.text;
+        if (c.fullDisk) {
+            EXPECT_EQ(readFile(path), old);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+                << "no temporary file stays behind";
+        }
+    }
+}
+
+TEST(TxtSuffix, IsAddedOnlyToANameWithoutOne)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"/home/u/archive", "/home/u/archive.txt"},
+        {"/home/u/archive.txt", "/home/u/archive.txt"},
+        {"/home/u/archive.csv", "/home/u/archive.csv"},
+        {"/home/u/v1.2/archive", "/home/u/v1.2/archive.txt"},
+        {"/home/u/.archive", "/home/u/.archive.txt"},
+        {"/home/u/archive.", "/home/u/archive."},
+        {"archive", "archive.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(korsel::withTxtSuffix(c.in), c.out);
+    }
+}
+
+}  // namespace
