@@ -7,6 +7,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <random>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,6 +29,12 @@ constexpr int kPollMs = 50;
 
 // What the bad-CRC fault flips in a reply's checksum.
 constexpr uint16_t kSpoiltCrc = 0x0100;
+
+// After a program's descriptor closes, how long the worker looks again and
+// again for the lock to go: the kernel reports the close a moment before it
+// drops the descriptor's lock.
+constexpr auto kReleaseWatch = std::chrono::milliseconds(200);
+constexpr int kReleasePollMs = 2;
 
 void setError(std::string* error, const std::string& text)
 {
@@ -60,12 +69,23 @@ struct Simulator::Impl {
     int master = -1;
     int slave = -1;
     int wake[2] = {-1, -1};  // stop() writes here to cut any wait short
+    int closes = -1;         // inotify: descriptors of the slave closing
     std::string slaveName;
     std::thread worker;
     std::atomic<bool> stopping{false};
     std::mt19937 noise;  // worker thread only
 
+    void closeAll()
+    {
+        for (int* fd : {&master, &slave, &wake[0], &wake[1], &closes})
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
+    }
+
     void run(const SimOptions& opts);
+    bool releaseAbandoned();
     void answer(const SimOptions& opts, const zlframe::Frame& req);
     bool waitWake(int ms);
     void send(const SimOptions& opts, const std::vector<uint8_t>& bytes);
@@ -105,11 +125,7 @@ bool Simulator::start(std::string* error)
 
     auto fail = [&](const std::string& what) {
         setError(error, what + ": " + std::strerror(errno));
-        for (int* fd : {&d.master, &d.slave, &d.wake[0], &d.wake[1]})
-            if (*fd >= 0) {
-                ::close(*fd);
-                *fd = -1;
-            }
+        d.closeAll();
         d.slaveName.clear();
         return false;
     };
@@ -139,6 +155,13 @@ bool Simulator::start(std::string* error)
     ::fcntl(d.master, F_SETFL, ::fcntl(d.master, F_GETFL) | O_NONBLOCK);
     if (::pipe2(d.wake, O_CLOEXEC | O_NONBLOCK) != 0)
         return fail("pipe");
+    // Without the notice (no inotify instance left) the worker still looks
+    // for an abandoned port at every turn, only less promptly.
+    d.closes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (d.closes >= 0 && ::inotify_add_watch(d.closes, name, IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        ::close(d.closes);
+        d.closes = -1;
+    }
 
     // Publish under a temporary name and rename over whatever is there, so a
     // link left behind by a killed simulator is simply replaced.
@@ -176,11 +199,7 @@ void Simulator::stop()
         if (len > 0 && std::string(target, static_cast<size_t>(len)) == d.slaveName)
             ::unlink(link.c_str());
     }
-    for (int* fd : {&d.master, &d.slave, &d.wake[0], &d.wake[1]})
-        if (*fd >= 0) {
-            ::close(*fd);
-            *fd = -1;
-        }
+    d.closeAll();
 }
 
 void Simulator::setFaults(const Faults& f)
@@ -233,16 +252,38 @@ bool Simulator::Impl::waitWake(int ms)
     return ::poll(&p, 1, ms) > 0 || stopping;
 }
 
+// A program that sets TIOCEXCL clears it again before it closes the port;
+// one that is killed cannot. On a real port the last close clears the flag,
+// but our own slave descriptor keeps this terminal open, so the flag would
+// stay and refuse every later open but root's. A flag with no lock behind it
+// belongs to no one: every program of ours takes the lock before the flag.
+// True while the flag stays because a program holds the port.
+bool Simulator::Impl::releaseAbandoned()
+{
+    int exclusive = 0;
+    if (::ioctl(slave, TIOCGEXCL, &exclusive) != 0 || !exclusive)
+        return false;
+    if (::flock(slave, LOCK_EX | LOCK_NB) != 0)
+        return true;
+    ::ioctl(slave, TIOCNXCL);
+    ::flock(slave, LOCK_UN);
+    return false;
+}
+
 void Simulator::Impl::run(const SimOptions& opts)
 {
     const speed_t want = *zlframe::baudCode(opts.speed);
     zlframe::FrameParser parser;
     auto last = Clock::now();
+    auto watchUntil = Clock::time_point{};
     uint8_t buf[512];
 
     while (!stopping) {
-        pollfd fds[2] = {{master, POLLIN, 0}, {wake[0], POLLIN, 0}};
-        const int r = ::poll(fds, 2, kPollMs);
+        // Soon after a close, look again and again until its lock is gone.
+        const bool held = releaseAbandoned();
+        const int waitMs = held && Clock::now() < watchUntil ? kReleasePollMs : kPollMs;
+        pollfd fds[3] = {{master, POLLIN, 0}, {wake[0], POLLIN, 0}, {closes, POLLIN, 0}};
+        const int r = ::poll(fds, 3, waitMs);
 
         const auto now = Clock::now();
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
@@ -258,6 +299,13 @@ void Simulator::Impl::run(const SimOptions& opts)
         }
         if (stopping || (fds[1].revents & POLLIN))
             break;
+        if (fds[2].revents & POLLIN) {
+            alignas(inotify_event) char events[1024];
+            while (::read(closes, events, sizeof events) > 0) {
+            }
+            watchUntil = Clock::now() + kReleaseWatch;
+            continue;
+        }
         if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
 

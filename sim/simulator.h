@@ -1,7 +1,8 @@
 #pragma once
 // The controller simulator: plays the controller on a pseudo-terminal and
 // publishes it as $portsDir/COMn. Runs on a thread of its own, in a test
-// process or in the zlsim program.
+// process or in the zlsim program. Like a real port's last close, it lifts the
+// exclusive flag a program leaves behind when it dies holding the port.
 #include <array>
 #include <atomic>
 #include <cstdint>
