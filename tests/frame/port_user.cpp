@@ -49,8 +49,8 @@ bool becomeNobody()
 {
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
         return false;
-    // A changed user makes the process undumpable, which leaves the leak
-    // checker of the sanitizer build unable to inspect it at exit.
+    // A changed user makes the process undumpable; on kernels that then
+    // refuse ptrace, the sanitizer build's leak checker could not inspect it.
     ::prctl(PR_SET_DUMPABLE, 1);
     return ::getuid() == kNobody && ::geteuid() == kNobody;
 }
