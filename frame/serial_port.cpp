@@ -203,6 +203,20 @@ bool writeAll(int fd, const std::vector<uint8_t>& bytes, int baud)
     return true;
 }
 
+// A program that ends without CloseCOM leaves the port as it found it all
+// the same: the kernel closes the descriptor, but only we clear TIOCEXCL.
+// Skipped while another thread is inside a call and may still use the port.
+struct ReleaseAtExit {
+    ~ReleaseAtExit()
+    {
+        std::unique_lock lock(g_mutex, std::try_to_lock);
+        if (lock.owns_lock() && g_port.fd >= 0) {
+            releasePort(g_port.fd);
+            g_port.fd = -1;
+        }
+    }
+} g_releaseAtExit;  // after g_port, so it goes first
+
 }  // namespace
 
 PortError lastPortError()

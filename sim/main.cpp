@@ -1,11 +1,13 @@
 // zlsim: the simulated controller on a pseudo-terminal, published as
-// <ports-dir>/COMn, until SIGINT or SIGTERM.
+// <ports-dir>/COMn, until SIGINT or SIGTERM. Faults and a request log from
+// the command line reproduce a bad line by hand against the real programs.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "baud.h"
@@ -28,7 +30,24 @@ const char kUsage[] =
     "  --archive-seed N     seed of the archive's values (default 1)\n"
     "  --guard HHHH         guard code of the address write, two bytes in hex,\n"
     "                       first byte first (default A55A)\n"
+    "  --log FILE           write one line per request received, as it comes:\n"
+    "                       time, address, command, data in hex, and what became\n"
+    "                       of the reply; the file is started afresh\n"
     "  --help               this text\n"
+    "\n"
+    "Faults (every reply gets the faults given, unless --fault-skip or\n"
+    "--fault-count limit them; several may be combined):\n"
+    "  --silent             no reply at all\n"
+    "  --late MS            reply MS milliseconds late (1..60000)\n"
+    "  --bad-crc            spoil the reply's checksum\n"
+    "  --noise N            N random bytes before the reply (1..4096)\n"
+    "  --foreign-address    reply from the next address up\n"
+    "  --wrong-length D     reply data D bytes longer (zeros added) or, with D < 0,\n"
+    "                       shorter (-255..255, not 0)\n"
+    "  --fault-skip N       answer the first N requests normally (default 0)\n"
+    "  --fault-count N      then spoil N replies only and answer normally again\n"
+    "                       (default 0: every reply)\n"
+    "Requests for another address or with no answer count for neither.\n"
     "\n"
     "Requests of the archive viewer:\n"
     "  4  address write: guard code (2 bytes) and the new address 1..127; answers 0\n"
@@ -59,14 +78,16 @@ const char kUsage[] =
     "  settings records 1..4: the channel's coefficients (the first with mode 0)\n"
     "The seeds change the measured values only, never the layout or the stamps.\n";
 
+// Decimal digits with a minus sign where negative values are allowed; no
+// blanks, no plus sign, nothing after the digits.
 bool parseNumber(const std::string& s, long long lo, long long hi, long long& out)
 {
-    if (s.empty())
+    const size_t first = lo < 0 && s.size() > 1 && s[0] == '-' ? 1 : 0;
+    if (s.size() == first || s.size() - first > 12 ||
+        s.find_first_not_of("0123456789", first) != std::string::npos)
         return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < lo || v > hi)
+    const long long v = std::stoll(s);
+    if (v < lo || v > hi)
         return false;
     out = v;
     return true;
@@ -80,9 +101,32 @@ std::string supportedSpeeds()
     return out;
 }
 
+std::string faultSummary(const zlsim::Faults& f)
+{
+    std::string out;
+    auto add = [&out](const std::string& part) { out += (out.empty() ? "" : ", ") + part; };
+    if (f.silent)
+        add("silent");
+    if (f.delayMs > 0)
+        add("late " + std::to_string(f.delayMs) + " ms");
+    if (f.badCrc)
+        add("bad CRC");
+    if (f.noiseBytes > 0)
+        add(std::to_string(f.noiseBytes) + " noise bytes");
+    if (f.foreignAddress)
+        add("foreign address");
+    if (f.lengthDelta != 0)
+        add("length " + std::string(f.lengthDelta > 0 ? "+" : "") + std::to_string(f.lengthDelta));
+    if (f.skip > 0)
+        out += "; after " + std::to_string(f.skip) + " normal replies";
+    if (f.count > 0)
+        out += "; for " + std::to_string(f.count) + " replies";
+    return out;
+}
+
 int usageError(const std::string& text)
 {
-    std::fprintf(stderr, "zlsim: %s\n%s", text.c_str(), kUsage);
+    std::fprintf(stderr, "zlsim: %s\n(zlsim --help lists the options)\n", text.c_str());
     return 2;
 }
 
@@ -93,6 +137,16 @@ int main(int argc, char** argv)
     zlsim::SimOptions opts;
     opts.portsDir = "./ports";
     opts.installation = "Котельная №1";
+    zlsim::Faults faults;
+    bool limited = false;  // --fault-skip or --fault-count given
+
+    const std::set<std::string> flags = {"--pacing", "--silent", "--bad-crc",
+                                         "--foreign-address"};
+    const std::set<std::string> valued = {
+        "--ports-dir", "--com",  "--address",    "--channels",     "--serial",
+        "--installation", "--identity", "--speed", "--seed", "--archive-seed",
+        "--guard",     "--log",  "--late",       "--noise",        "--wrong-length",
+        "--fault-skip", "--fault-count"};
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -100,24 +154,41 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (arg == "--pacing") {
-            opts.pacing = true;
-            continue;
-        }
         std::string value;
+        bool inlineValue = false;
         if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
             value = arg.substr(eq + 1);
             arg.resize(eq);
-        } else if (i + 1 < argc) {
+            inlineValue = true;
+        }
+        if (flags.count(arg)) {
+            if (inlineValue)
+                return usageError("option " + arg + " takes no value");
+            if (arg == "--pacing")
+                opts.pacing = true;
+            else if (arg == "--silent")
+                faults.silent = true;
+            else if (arg == "--bad-crc")
+                faults.badCrc = true;
+            else
+                faults.foreignAddress = true;
+            continue;
+        }
+        if (!valued.count(arg))
+            return usageError(arg.rfind("--", 0) == 0 ? "unknown option " + arg
+                                                       : "unexpected argument " + arg);
+        if (!inlineValue) {
+            if (i + 1 >= argc)
+                return usageError("option " + arg + " needs a value");
             value = argv[++i];
-        } else {
-            return usageError("option " + arg + " needs a value");
         }
 
         long long n = 0;
         auto number = [&](long long lo, long long hi) {
             if (!parseNumber(value, lo, hi, n))
-                throw std::string("bad value for " + arg + ": " + value);
+                throw std::string("bad value for " + arg + ": \"" + value +
+                                  "\" (a whole number from " + std::to_string(lo) + " to " +
+                                  std::to_string(hi) + ")");
             return n;
         };
         try {
@@ -154,14 +225,37 @@ int main(int argc, char** argv)
                     throw std::string("bad value for --guard: " + value + " (four hex digits)");
                 opts.addrGuard = {static_cast<uint8_t>(g >> 8), static_cast<uint8_t>(g & 0xFF)};
             }
-            else
-                return usageError("unknown option " + arg);
+            else if (arg == "--log") {
+                if (value.empty())
+                    throw std::string("empty file name for --log");
+                opts.requestLog = value;
+            }
+            else if (arg == "--late")
+                faults.delayMs = static_cast<int>(number(1, 60000));
+            else if (arg == "--noise")
+                faults.noiseBytes = static_cast<int>(number(1, 4096));
+            else if (arg == "--wrong-length") {
+                faults.lengthDelta = static_cast<int>(number(-255, 255));
+                if (faults.lengthDelta == 0)
+                    throw std::string("bad value for --wrong-length: 0 (a length change from "
+                                      "-255 to 255, not 0)");
+            }
+            else if (arg == "--fault-skip") {
+                faults.skip = static_cast<int>(number(0, 1000000000));
+                limited = true;
+            }
+            else if (arg == "--fault-count") {
+                faults.count = static_cast<int>(number(0, 1000000000));
+                limited = true;
+            }
         } catch (const std::string& e) {
             return usageError(e);
         }
     }
     if (opts.portsDir.empty())
         return usageError("empty ports folder");
+    if (limited && !faults.any())
+        return usageError("--fault-skip and --fault-count need a fault to limit");
 
     // The signals are taken with sigwait on this thread; block them before
     // the worker starts so it inherits the mask.
@@ -180,6 +274,7 @@ int main(int argc, char** argv)
     }
 
     zlsim::Simulator sim(opts);
+    sim.setFaults(faults);
     std::string error;
     if (!sim.start(&error)) {
         std::fprintf(stderr, "zlsim: %s\n", error.c_str());
@@ -188,6 +283,10 @@ int main(int argc, char** argv)
     std::printf("zlsim: COM%d -> %s at %d baud, address %d, channels %d\n", opts.comNumber,
                 sim.slavePath().c_str(), static_cast<int>(opts.speed), opts.address,
                 opts.channels);
+    if (faults.any())
+        std::printf("zlsim: faults: %s\n", faultSummary(faults).c_str());
+    if (!opts.requestLog.empty())
+        std::printf("zlsim: requests logged to %s\n", opts.requestLog.c_str());
     std::fflush(stdout);
 
     int sig = 0;

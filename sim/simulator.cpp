@@ -1,12 +1,17 @@
 #include "simulator.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <random>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,16 +32,64 @@ constexpr int kPollMs = 50;
 // What the bad-CRC fault flips in a reply's checksum.
 constexpr uint16_t kSpoiltCrc = 0x0100;
 
+// After a program's descriptor closes, how long the worker looks again and
+// again for the lock to go: the kernel reports the close a moment before it
+// drops the descriptor's lock.
+constexpr auto kReleaseWatch = std::chrono::milliseconds(200);
+constexpr int kReleasePollMs = 2;
+
 void setError(std::string* error, const std::string& text)
 {
     if (error)
         *error = text;
 }
 
-bool anyFault(const Faults& f)
+// What became of a request, for the request log.
+std::string describeReply(const Faults& f, uint8_t from, size_t length)
 {
-    return f.silent || f.delayMs > 0 || f.badCrc || f.noiseBytes > 0 || f.foreignAddress ||
-           f.lengthDelta != 0;
+    if (f.silent)
+        return "silent";
+    std::string out;
+    auto add = [&out](const std::string& part) { out += (out.empty() ? "" : ", ") + part; };
+    if (f.delayMs > 0)
+        add("late " + std::to_string(f.delayMs) + " ms");
+    if (f.noiseBytes > 0)
+        add(std::to_string(f.noiseBytes) + (f.noiseBytes == 1 ? " noise byte" : " noise bytes"));
+    if (f.badCrc)
+        add("bad CRC");
+    if (f.foreignAddress)
+        add("from address " + std::to_string(from));
+    if (f.lengthDelta != 0)
+        add("length " + std::string(f.lengthDelta > 0 ? "+" : "") + std::to_string(f.lengthDelta));
+    add("reply " + std::to_string(length) + (length == 1 ? " byte" : " bytes"));
+    return out;
+}
+
+// "2024-01-15 09:00:00.123 addr 1 cmd 30 data E0 04 02 00 20 -> reply 32 bytes"
+std::string logLine(std::chrono::system_clock::time_point when, const zlframe::Frame& req,
+                    const std::string& outcome)
+{
+    const auto sinceEpoch = when.time_since_epoch();
+    const std::time_t secs =
+        std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count();
+    const int ms = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() % 1000);
+    std::tm tm{};
+    ::localtime_r(&secs, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+    char head[96];
+    std::snprintf(head, sizeof head, "%s.%03d addr %u cmd %u data", stamp, ms,
+                  static_cast<unsigned>(req.addr), static_cast<unsigned>(req.cmd));
+    std::string line = head;
+    if (req.data.empty())
+        line += " -";
+    for (uint8_t b : req.data) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", static_cast<unsigned>(b));
+        line += hex;
+    }
+    return line + " -> " + outcome + "\n";
 }
 
 }  // namespace
@@ -60,13 +113,27 @@ struct Simulator::Impl {
     int master = -1;
     int slave = -1;
     int wake[2] = {-1, -1};  // stop() writes here to cut any wait short
+    int closes = -1;         // inotify: descriptors of the slave closing
+    int logFd = -1;          // the request log
     std::string slaveName;
     std::thread worker;
     std::atomic<bool> stopping{false};
     std::mt19937 noise;  // worker thread only
 
+    void closeAll()
+    {
+        for (int* fd : {&master, &slave, &wake[0], &wake[1], &closes, &logFd})
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
+    }
+
     void run(const SimOptions& opts);
+    bool releaseAbandoned();
     void answer(const SimOptions& opts, const zlframe::Frame& req);
+    void writeLog(std::chrono::system_clock::time_point received, const zlframe::Frame& req,
+                  const std::string& outcome);
     bool waitWake(int ms);
     void send(const SimOptions& opts, const std::vector<uint8_t>& bytes);
     bool speedMatches(speed_t want) const;
@@ -105,14 +172,17 @@ bool Simulator::start(std::string* error)
 
     auto fail = [&](const std::string& what) {
         setError(error, what + ": " + std::strerror(errno));
-        for (int* fd : {&d.master, &d.slave, &d.wake[0], &d.wake[1]})
-            if (*fd >= 0) {
-                ::close(*fd);
-                *fd = -1;
-            }
+        d.closeAll();
         d.slaveName.clear();
         return false;
     };
+
+    if (!opts_.requestLog.empty()) {
+        d.logFd = ::open(opts_.requestLog.c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+        if (d.logFd < 0)
+            return fail("request log " + opts_.requestLog);
+    }
 
     d.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (d.master < 0)
@@ -139,6 +209,13 @@ bool Simulator::start(std::string* error)
     ::fcntl(d.master, F_SETFL, ::fcntl(d.master, F_GETFL) | O_NONBLOCK);
     if (::pipe2(d.wake, O_CLOEXEC | O_NONBLOCK) != 0)
         return fail("pipe");
+    // Without the notice (no inotify instance left) the worker still looks
+    // for an abandoned port at every turn, only less promptly.
+    d.closes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (d.closes >= 0 && ::inotify_add_watch(d.closes, name, IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        ::close(d.closes);
+        d.closes = -1;
+    }
 
     // Publish under a temporary name and rename over whatever is there, so a
     // link left behind by a killed simulator is simply replaced.
@@ -176,11 +253,7 @@ void Simulator::stop()
         if (len > 0 && std::string(target, static_cast<size_t>(len)) == d.slaveName)
             ::unlink(link.c_str());
     }
-    for (int* fd : {&d.master, &d.slave, &d.wake[0], &d.wake[1]})
-        if (*fd >= 0) {
-            ::close(*fd);
-            *fd = -1;
-        }
+    d.closeAll();
 }
 
 void Simulator::setFaults(const Faults& f)
@@ -233,16 +306,38 @@ bool Simulator::Impl::waitWake(int ms)
     return ::poll(&p, 1, ms) > 0 || stopping;
 }
 
+// A program that sets TIOCEXCL clears it again before it closes the port;
+// one that is killed cannot. On a real port the last close clears the flag,
+// but our own slave descriptor keeps this terminal open, so the flag would
+// stay and refuse every later open but root's. A flag with no lock behind it
+// belongs to no one: every program of ours takes the lock before the flag.
+// True while the flag stays because a program holds the port.
+bool Simulator::Impl::releaseAbandoned()
+{
+    int exclusive = 0;
+    if (::ioctl(slave, TIOCGEXCL, &exclusive) != 0 || !exclusive)
+        return false;
+    if (::flock(slave, LOCK_EX | LOCK_NB) != 0)
+        return true;
+    ::ioctl(slave, TIOCNXCL);
+    ::flock(slave, LOCK_UN);
+    return false;
+}
+
 void Simulator::Impl::run(const SimOptions& opts)
 {
     const speed_t want = *zlframe::baudCode(opts.speed);
     zlframe::FrameParser parser;
     auto last = Clock::now();
+    auto watchUntil = Clock::time_point{};
     uint8_t buf[512];
 
     while (!stopping) {
-        pollfd fds[2] = {{master, POLLIN, 0}, {wake[0], POLLIN, 0}};
-        const int r = ::poll(fds, 2, kPollMs);
+        // Soon after a close, look again and again until its lock is gone.
+        const bool held = releaseAbandoned();
+        const int waitMs = held && Clock::now() < watchUntil ? kReleasePollMs : kPollMs;
+        pollfd fds[3] = {{master, POLLIN, 0}, {wake[0], POLLIN, 0}, {closes, POLLIN, 0}};
+        const int r = ::poll(fds, 3, waitMs);
 
         const auto now = Clock::now();
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
@@ -258,6 +353,13 @@ void Simulator::Impl::run(const SimOptions& opts)
         }
         if (stopping || (fds[1].revents & POLLIN))
             break;
+        if (fds[2].revents & POLLIN) {
+            alignas(inotify_event) char events[1024];
+            while (::read(closes, events, sizeof events) > 0) {
+            }
+            watchUntil = Clock::now() + kReleaseWatch;
+            continue;
+        }
         if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
 
@@ -281,21 +383,44 @@ void Simulator::Impl::run(const SimOptions& opts)
     }
 }
 
+void Simulator::Impl::writeLog(std::chrono::system_clock::time_point received,
+                               const zlframe::Frame& req, const std::string& outcome)
+{
+    if (logFd < 0)
+        return;
+    // One write a line: nothing waits in a buffer when the simulator is killed.
+    const std::string line = logLine(received, req, outcome);
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(logFd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
+}
+
 void Simulator::Impl::answer(const SimOptions& opts, const zlframe::Frame& req)
 {
+    const auto received = std::chrono::system_clock::now();
     std::optional<std::vector<uint8_t>> data;
     Faults f;
     uint8_t addr;
     {
         std::lock_guard lock(mu);
         log.push_back({req.addr, req.cmd, req.data});
-        if (req.addr != state.address)
+        if (req.addr != state.address) {
+            writeLog(received, req, "for another address");
             return;
+        }
         addr = state.address;
         data = state.handle(req.cmd, req.data);
-        if (!data)
+        if (!data) {
+            writeLog(received, req, "no answer");
             return;
-        if (anyFault(faults)) {
+        }
+        if (faults.any()) {
             if (faults.skip > 0) {
                 --faults.skip;
             } else {
@@ -305,6 +430,14 @@ void Simulator::Impl::answer(const SimOptions& opts, const zlframe::Frame& req)
             }
         }
     }
+    const uint8_t from = f.foreignAddress ? static_cast<uint8_t>(addr + 1) : addr;
+    const size_t length =
+        f.lengthDelta == 0
+            ? data->size()
+            : static_cast<size_t>(
+                  std::clamp<long>(static_cast<long>(data->size()) + f.lengthDelta, 0, 255));
+    if (logFd >= 0)
+        writeLog(received, req, describeReply(f, from, length));
 
     if (f.silent)
         return;
@@ -312,14 +445,11 @@ void Simulator::Impl::answer(const SimOptions& opts, const zlframe::Frame& req)
         return;  // stopping
 
     zlframe::Frame reply;
-    reply.addr = f.foreignAddress ? static_cast<uint8_t>(addr + 1) : addr;
+    reply.addr = from;
     reply.control = static_cast<uint8_t>(zlframe::kReplyBit | req.seq());
     reply.cmd = req.cmd;
     reply.data = std::move(*data);
-    if (f.lengthDelta != 0) {
-        const long len = std::clamp<long>(static_cast<long>(reply.data.size()) + f.lengthDelta, 0, 255);
-        reply.data.resize(static_cast<size_t>(len), 0);
-    }
+    reply.data.resize(length, 0);  // zeros when padded
 
     std::vector<uint8_t> bytes;
     std::uniform_int_distribution<int> any(0, 255);

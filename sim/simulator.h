@@ -1,7 +1,8 @@
 #pragma once
 // The controller simulator: plays the controller on a pseudo-terminal and
 // publishes it as $portsDir/COMn. Runs on a thread of its own, in a test
-// process or in the zlsim program.
+// process or in the zlsim program. Like a real port's last close, it lifts the
+// exclusive flag a program leaves behind when it dies holding the port.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -32,11 +33,13 @@ struct SimOptions {
     uint32_t seed = 1;             // for the live state's movement
     uint32_t archiveSeed = 1;      // for the archive's values (archive_image.h)
     std::array<uint8_t, 2> addrGuard = zl::kAddrWriteGuardDefault;  // address write's guard code
+    std::string requestLog;        // a file: one line per request received; empty = none
 };
 
 // Faults apply to every reply until changed; `skip` replies first come
 // normally, then `count` > 0 limits the fault to that many replies, after
-// which the simulator answers normally again.
+// which the simulator answers normally again. Requests that get no reply
+// anyway (another address, an unknown command) count for neither.
 struct Faults {
     bool silent = false;           // no reply
     int delayMs = 0;               // reply late by this much
@@ -46,6 +49,12 @@ struct Faults {
     int lengthDelta = 0;           // reply data cut (<0) or padded (>0)
     int count = 0;
     int skip = 0;
+
+    bool any() const
+    {
+        return silent || delayMs > 0 || badCrc || noiseBytes > 0 || foreignAddress ||
+               lengthDelta != 0;
+    }
 };
 
 struct LoggedRequest {

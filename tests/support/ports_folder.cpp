@@ -176,7 +176,7 @@ zlsim::Simulator& PortsFolder::sim(int com)
 }
 
 SimProgram& PortsFolder::spawnProgram(int com, const std::vector<std::string>& args,
-                                      const std::string& program)
+                                      const std::string& program, const std::string& errorFile)
 {
     std::vector<std::string> argv{program, "--ports-dir", ports_, "--com", std::to_string(com)};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -189,6 +189,9 @@ SimProgram& PortsFolder::spawnProgram(int com, const std::vector<std::string>& a
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, cargv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

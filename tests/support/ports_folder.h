@@ -82,9 +82,11 @@ public:
     SimProgram& startProgram(int com, const std::vector<std::string>& args = {},
                              const std::string& program = zlsimPath());
     // Starts a program without waiting for its port: for programs that are
-    // expected to refuse their arguments.
+    // expected to refuse their arguments. Its stderr goes to `errorFile`
+    // when one is given.
     SimProgram& spawnProgram(int com, const std::vector<std::string>& args = {},
-                             const std::string& program = zlsimPath());
+                             const std::string& program = zlsimPath(),
+                             const std::string& errorFile = {});
 
 private:
     TempDir dir_;
