@@ -409,6 +409,9 @@ void Simulator::Impl::answer(const SimOptions& opts, const zlframe::Frame& req)
     uint8_t addr;
     {
         std::lock_guard lock(mu);
+        // A simulator left running for days keeps only the recent past.
+        if (log.size() >= kMaxLoggedRequests)
+            log.erase(log.begin(), log.begin() + kMaxLoggedRequests / 2);
         log.push_back({req.addr, req.cmd, req.data});
         if (req.addr != state.address) {
             writeLog(received, req, "for another address");

@@ -83,7 +83,9 @@ public:
     // Runs f on the controller's state under the simulator's lock.
     void withState(const std::function<void(ControllerState&)>& f);
 
-    // Requests seen, in order, addressed to anyone.
+    // Requests seen, in order, addressed to anyone; past kMaxLoggedRequests
+    // the older half goes.
+    static constexpr size_t kMaxLoggedRequests = 200000;
     std::vector<LoggedRequest> requests() const;
     size_t requestCount(uint8_t cmd) const;
     size_t requestCount(zl::Cmd cmd) const { return requestCount(zl::code(cmd)); }
