@@ -20,7 +20,7 @@ double msSince(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void run(const char* label, int runs)
+double run(const char* label, int runs)
 {
     zl::Link link;
     std::vector<double> times;
@@ -34,7 +34,7 @@ void run(const char* label, int runs)
             std::printf("          %s\n", line.c_str());
     }
     link.ClosePort();
-    printStats((std::string(label) + ": search COM1..19").c_str(), "ms", times);
+    return printStats((std::string(label) + ": search COM1..19").c_str(), "ms", times);
 }
 
 }  // namespace
@@ -44,7 +44,9 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     {
         zltest::PortsFolder ports;
-        run("empty ports folder", runs);
+        const double ms = run("empty ports folder", runs);
+        // Nothing to open must cost next to nothing: the window waits on it.
+        reportFigure("discovery, no ports (median)", ms, "ms", "< 10 ms", ms < 10);
     }
 
     // Every real port that opens and stays silent costs one reply time-out
@@ -54,6 +56,8 @@ int main(int argc, char** argv)
     std::printf("serial ports on this machine: %zu\n", present.size());
     for (const auto& p : present)
         std::printf("  COM%d = %s\n", p.number, p.path.c_str());
+    if (argc > 2 && std::string(argv[2]) == "--no-real-ports")
+        return 0;
     run("this machine's /dev", std::min(runs, 3));
     return 0;
 }

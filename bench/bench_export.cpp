@@ -38,7 +38,8 @@ int main()
         text.push_back(millisecondsOf([&] {
             failures += !korsel::saveArchiveText(source, dir.file("archive.txt")).ok();
         }));
-    printStats("text file, one channel (goal well under 200)", "ms", text);
+    const double textMs = printStats("text file, one channel (goal well under 200)", "ms", text);
+    reportFigure("text file, full one-channel archive", textMs, "ms", "well under 200 ms", textMs < 200);
     std::printf("  %ju bytes\n", std::uintmax_t(std::filesystem::file_size(dir.file("archive.txt"))));
 
     std::vector<double> xlsx;
@@ -48,7 +49,8 @@ int main()
             failures += !r.ok();
             std::filesystem::remove(r.path);
         }));
-    printStats(".xlsx, one channel (goal well under 500)", "ms", xlsx);
+    const double xlsxMs = printStats(".xlsx, one channel (goal well under 500)", "ms", xlsx);
+    reportFigure(".xlsx, full one-channel archive", xlsxMs, "ms", "well under 500 ms", xlsxMs < 500);
 
     if (!zltest::OfficeProcess::installed()) {
         std::printf("Calc: LibreOffice is not installed\n");
@@ -71,6 +73,8 @@ int main()
     std::vector<double> calc;
     for (int i = 0; i < 5; ++i)
         calc.push_back(millisecondsOf(calcOnce));
-    printStats("Calc, one channel, office running (goal ~1000)", "ms", calc);
+    const double calcMs = printStats("Calc, one channel, office running (goal ~1000)", "ms", calc);
+    reportFigure("Calc, full one-channel archive, office running", calcMs, "ms", "about 1000 ms",
+                 calcMs < 1500);
     return failures ? 1 : 0;
 }

@@ -67,7 +67,9 @@ int main(int argc, char** argv)
         paint.push_back(threadCpuUs() - c1);
     }
     std::printf("Timer1Timer, 2 channels + clock, %d ticks\n", ticks);
-    printStats("thread CPU per tick", "us", cpu);
+    const double cpuUs = printStats("thread CPU per tick", "us", cpu);
+    // A tick a second must leave the window thread idle nearly all the time.
+    reportFigure("live-table tick, window-thread CPU (median)", cpuUs, "us", "< 1000 us", cpuUs < 1000);
     printStats("wall time per tick (incl. waiting)", "us", wall);
     printStats("thread CPU of the repaint after a tick", "us", paint);
     if (!dialogs.records().empty())
