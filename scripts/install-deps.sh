@@ -6,11 +6,20 @@ pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools libgl-dev
       libgtest-dev libgmock-dev
       fonts-dejavu-core fonts-dejavu-extra xvfb
-      clang libclang-rt-14-dev)
+      clang libclang-rt-14-dev
+      libxlsxwriter-dev unzip libreoffice-dev)
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
 missing=()
 for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
+# The Calc export and its tests need an office; the two Calc packages
+# exclude each other, so either one will do.
+if ! installed libreoffice-calc && ! installed libreoffice-calc-nogui; then
+  missing+=(libreoffice-calc-nogui)
+fi
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi

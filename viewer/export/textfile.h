@@ -1,0 +1,23 @@
+#pragma once
+// The archive as a text file: head lines, then per channel its settings and
+// its data, one line per grid row whose number cell is filled, every cell
+// followed by a tab, code page 1251, CR LF after every line.
+#include <string>
+
+#include "exportresult.h"
+#include "exportsource.h"
+
+namespace korsel {
+
+// The file's bytes.
+std::string archiveText(const ExportSource& source);
+
+// Writes the file through a temporary beside it, so a failed write leaves an
+// existing file as it was. The failure is ExportFailure::File with a text
+// naming the file.
+ExportResult saveArchiveText(const ExportSource& source, const std::string& path);
+
+// The save dialog's default extension: ".txt" added to a name without one.
+std::string withTxtSuffix(const std::string& fileName);
+
+}  // namespace korsel
