@@ -215,8 +215,9 @@ TEST_F(ArchiveWindow, WhileAReadRunsNothingElseStartsAndTheProgressMoves)
     bool checked = false, sawFirstBlock = false;
     duringRead([&] {
         const size_t asked = sim->requestCount(30);
-        if (asked == 0)
+        if (asked == 0) {
             EXPECT_EQ(f.ProgressBar1->value(), 70) << "the position is not reset at the start";
+        }
         if (asked == 1)
             sawFirstBlock = f.ProgressBar1->value() == 32;
         if (asked < 100 || checked)
