@@ -84,6 +84,21 @@ QString QtDialogs::openFile(QWidget* parent, const QString& caption, const QStri
     return QFileDialog::getOpenFileName(parent, caption, folder);
 }
 
+QString QtDialogs::saveFile(QWidget* parent, const QString& caption, const QString& folder,
+                            const QString& filter, const QString& defaultSuffix)
+{
+    QFileDialog dlg(parent, caption, folder, filter);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    // Added before the dialog asks about replacing, so the question is
+    // about the file that will be written.
+    dlg.setDefaultSuffix(defaultSuffix);
+    if (dlg.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList files = dlg.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
 InputResult QtDialogs::password(QWidget* parent, const QString& caption, const QString& prompt,
                                int maxLength)
 {
@@ -161,6 +176,20 @@ QString ScriptedDialogs::openFile(QWidget*, const QString& caption, const QStrin
 {
     Record r = record(Kind::OpenFile, QString(), caption, MsgIcon::None, Ok | Cancel);
     r.initial = folder;
+    records_.push_back(std::move(r));
+    Answer fallback;
+    fallback.accepted = false;
+    fallback.loopMs = defaultLoopMs_;
+    Answer a = next(std::move(fallback));
+    return a.accepted ? a.text : QString();
+}
+
+QString ScriptedDialogs::saveFile(QWidget*, const QString& caption, const QString& folder,
+                                  const QString& filter, const QString& defaultSuffix)
+{
+    Record r = record(Kind::SaveFile, filter, caption, MsgIcon::None, Ok | Cancel);
+    r.initial = folder;
+    r.suffix = defaultSuffix;
     records_.push_back(std::move(r));
     Answer fallback;
     fallback.accepted = false;

@@ -36,6 +36,12 @@ public:
     // A modal file-open dialog starting in `folder`, any file; the chosen
     // path, or an empty string when cancelled.
     virtual QString openFile(QWidget* parent, const QString& caption, const QString& folder) = 0;
+    // A modal file-save dialog starting in `folder`, showing the files that
+    // `filter` names ("txt (*.txt)"); `defaultSuffix` ("txt") is added to a
+    // name typed without one, and replacing an existing file is asked first.
+    // The chosen path, or an empty string when cancelled.
+    virtual QString saveFile(QWidget* parent, const QString& caption, const QString& folder,
+                             const QString& filter, const QString& defaultSuffix) = 0;
 
     // Shorthands for the usual boxes.
     void error(QWidget* parent, const QString& text, const QString& caption)
@@ -58,6 +64,8 @@ public:
     InputResult input(QWidget* parent, const QString& caption, const QString& prompt,
                       const QString& initial) override;
     QString openFile(QWidget* parent, const QString& caption, const QString& folder) override;
+    QString saveFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
+                     const QString& defaultSuffix) override;
     InputResult password(QWidget* parent, const QString& caption, const QString& prompt,
                          int maxLength) override;
 };
@@ -67,11 +75,11 @@ public:
 // box would, so timers fire inside the box as they do in real life.
 class ScriptedDialogs : public Dialogs {
 public:
-    enum class Kind { Message, Input, OpenFile };
+    enum class Kind { Message, Input, OpenFile, SaveFile };
 
     struct Record {
         Kind kind = Kind::Message;
-        QString text;     // message text, or the input prompt
+        QString text;     // message text, the input prompt, or a save dialog's filter
         QString caption;
         MsgIcon icon = MsgIcon::None;
         MsgButtons buttons = 0;
@@ -80,6 +88,7 @@ public:
         std::optional<bool> timerActive;     // from the timer hook
         std::optional<int> timerInterval;
         bool masked = false;  // password boxes (Kind::Input); the entry is not recorded
+        QString suffix;       // save dialogs: the default suffix
     };
 
     struct Answer {
@@ -119,6 +128,10 @@ public:
     InputResult input(QWidget* parent, const QString& caption, const QString& prompt,
                       const QString& initial) override;
     QString openFile(QWidget* parent, const QString& caption, const QString& folder) override;
+    // Answered from pushFile with the path as given: no suffix is added and
+    // nothing is asked about an existing file.
+    QString saveFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
+                     const QString& defaultSuffix) override;
     // Answered like an input box (from pushInput); the text is cut to
     // maxLength as the real box would.
     InputResult password(QWidget* parent, const QString& caption, const QString& prompt,
