@@ -4,6 +4,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QStatusBar>
 #include <QStringList>
 #include <QTabWidget>
+#include <QUrl>
 
 #include <QPointer>
 
@@ -20,11 +23,15 @@
 #include <vector>
 
 #include "archivegrid.h"
+#include "calcexport.h"
+#include "calcloader.h"
 #include "cp1251.h"
 #include "discovery.h"
 #include "records.h"
+#include "textfile.h"
 #include "titles.h"
 #include "windowplace.h"
+#include "xlsxexport.h"
 
 namespace korsel {
 
@@ -37,28 +44,6 @@ const char* const kSection = "General";
 // Settings of the implementation's own, read but never written back.
 const char* const kGuardKey = "Address write guard";
 const char* const kLockKey = "Service lock";
-
-// Buttons that must not start anything while the archive is read: off for
-// the read's time and on again however it ends.
-class ButtonsOff {
-public:
-    explicit ButtonsOff(std::initializer_list<QPushButton*> buttons) : buttons_(buttons.begin(), buttons.end())
-    {
-        for (const auto& b : buttons_)
-            b->setEnabled(false);
-    }
-    ~ButtonsOff()
-    {
-        for (const auto& b : buttons_)
-            if (b)
-                b->setEnabled(true);
-    }
-    ButtonsOff(const ButtonsOff&) = delete;
-    ButtonsOff& operator=(const ButtonsOff&) = delete;
-
-private:
-    std::vector<QPointer<QPushButton>> buttons_;
-};
 
 // Device and settings texts arrive in CP1251.
 QString fromCp1251(const std::string& s) { return QString::fromStdString(zl::cp1251::toUtf8(s)); }
@@ -103,6 +88,47 @@ void SpinEdit::focusOutEvent(QFocusEvent* event)
 
 // ---------------------------------------------------------------- TMainForm
 
+// The archive read and the exports let events through while they run, and
+// a second job started from there would change the grids, the link or the
+// progress bar under the first. So while one runs, the buttons that would
+// start another are off (an export also keeps the text file from being
+// saved) and the handlers refuse; all comes back however the job ends, and
+// a close asked for during an export is carried out at its end.
+class TMainForm::Busy {
+public:
+    Busy(TMainForm& form, Job job) : form_(form), previous_(form.job_)
+    {
+        form.job_ = job;
+        std::vector<QPushButton*> off{form.bt_DF_Read, form.btExportToExel, form.btExportToOOo};
+        if (job == Job::Export)
+            off.push_back(form.btSaveToTxt);
+        // Only what this job switched off comes on again at its end.
+        for (QPushButton* b : off)
+            if (b->isEnabled()) {
+                b->setEnabled(false);
+                switchedOff_.emplace_back(b);
+            }
+    }
+    ~Busy()
+    {
+        for (const auto& b : switchedOff_)
+            if (b)
+                b->setEnabled(true);
+        form_.job_ = previous_;
+        if (form_.job_ == Job::None && form_.closeWhenIdle_) {
+            form_.closeWhenIdle_ = false;
+            form_.close();
+        }
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    TMainForm& form_;
+    Job previous_;
+    std::vector<QPointer<QPushButton>> switchedOff_;
+};
+
 template <class Sender, class Signal>
 void TMainForm::on(Sender* sender, Signal signal, void (TMainForm::*handler)())
 {
@@ -117,6 +143,9 @@ TMainForm::TMainForm(ViewerLink& link, zl::Dialogs& dialogs, QString iniPath, QW
       iniPath_(std::move(iniPath)),
       reader_(link)
 {
+    // By URL, never through a command line of our own making.
+    openWorkbook = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    newCalc = [](std::string* why) { return loadCalcAutomation(why); };
     setObjectName("MainForm");
     setWindowTitle(kCaption);
     zl::setFixedWindowStyle(this);
@@ -391,6 +420,14 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // An export reads the grids between its event pumps: the window stays
+    // until it is done (Busy closes it then). A read, in contrast, ends
+    // quietly once the port is given back.
+    if (job_ == Job::Export) {
+        closeWhenIdle_ = true;
+        event->ignore();
+        return;
+    }
     guard_.run([this] { FormClose(); });
     event->accept();
 }
@@ -489,10 +526,10 @@ void TMainForm::speSerialDblClick()
 
 void TMainForm::bt_DF_ReadClick()
 {
-    // A click that the read's own event pumping delivers starts nothing.
-    if (closed_ || reader_.running())
+    // A click that the pumping of a read or an export delivers starts nothing.
+    if (closed_ || job_ != Job::None || reader_.running())
         return;
-    const ButtonsOff off{bt_DF_Read, btExportToExel, btExportToOOo};
+    const Busy busy(*this, Job::Read);
     ProgressBar1->setMaximum(int(zl::kArchiveSize));
 
     ArchiveReader::Events ev;
@@ -533,6 +570,108 @@ void TMainForm::bt_DF_ReadClick()
     case ArchiveReader::Outcome::Busy:
         break;
     }
+}
+
+// ---------------------------------------------------------------- text file and exports
+
+ExportSource TMainForm::exportSource()
+{
+    ExportSource s;
+    s.identity = Panels[1]->text().toStdString();
+    s.serialCaption = lbSerial->text().toStdString();
+    s.serial = speSerial->value();
+    s.commentCaption = lbComment->text().toStdString();
+    s.comment = edComment->text().toStdString();
+    s.channelCount = link_.ChannelCount;
+    s.grids = {&StringGrid1->table(), &StringGrid2->table(), &StringGrid3->table(), &StringGrid4->table()};
+    return s;
+}
+
+Progress TMainForm::exportProgress()
+{
+    return [this](int position, int maximum) {
+        if (ProgressBar1->minimum() != 0 || ProgressBar1->maximum() != maximum)
+            ProgressBar1->setRange(0, maximum);
+        ProgressBar1->setValue(position);
+        QCoreApplication::processEvents();
+    };
+}
+
+void TMainForm::showExportFailure(const ExportResult& result)
+{
+    QString text = QString::fromStdString(result.text);
+    if (!result.detail.empty())
+        text += QStringLiteral("\n\n") + QString::fromStdString(result.detail);
+    switch (result.failure) {
+    case ExportFailure::None:
+        break;
+    case ExportFailure::Workbook:
+    case ExportFailure::Cell:
+        dialogs_.error(this, text, QStringLiteral("Ошибка"));
+        break;
+    case ExportFailure::NoOffice:
+        dialogs_.message(this, text, QStringLiteral("Error"), zl::MsgIcon::None, zl::Ok);
+        break;
+    case ExportFailure::File:
+    case ExportFailure::Automation:
+        // What the application reports for an error nobody handled.
+        dialogs_.error(this, text, kAppTitle);
+        break;
+    }
+}
+
+void TMainForm::btSaveToTxtClick()
+{
+    if (job_ == Job::Export)
+        return;
+    const QString chosen = dialogs_.saveFile(this, QStringLiteral("Сохранить как"), QString(),
+                                             QStringLiteral("txt (*.txt)"), QStringLiteral("txt"));
+    if (chosen.isEmpty())
+        return;
+    const QString path = QString::fromStdString(withTxtSuffix(chosen.toStdString()));
+    // A dialog that did not add the suffix itself asked about another name.
+    if (path != chosen && QFileInfo::exists(path)) {
+        const zl::MsgButton b =
+            dialogs_.message(this, QStringLiteral("Файл %1 уже существует.\nЗаменить его?").arg(path),
+                             QStringLiteral("Внимание!"), zl::MsgIcon::Question, zl::Yes | zl::No);
+        if (b != zl::Yes)
+            return;
+    }
+    const ExportResult r = saveArchiveText(exportSource(), path.toStdString());
+    if (!r.ok())
+        showExportFailure(r);
+}
+
+void TMainForm::btExportToExelClick()
+{
+    if (job_ != Job::None)
+        return;
+    const Busy busy(*this, Job::Export);
+    const ExportResult r = exportToXlsx(exportSource(), exportProgress(), workbookFolder.toStdString());
+    if (!r.ok()) {
+        showExportFailure(r);
+        return;
+    }
+    const QString path = QString::fromStdString(r.path);
+    if (!openWorkbook || !openWorkbook(path)) {
+        // The workbook stays: say where it is.
+        dialogs_.error(this, QString::fromUtf8(kNoSpreadsheetProgram) + QStringLiteral("\n\n") + path,
+                       QStringLiteral("Ошибка"));
+    }
+}
+
+void TMainForm::btExportToOOoClick()
+{
+    if (job_ != Job::None)
+        return;
+    const Busy busy(*this, Job::Export);
+    std::string why;
+    std::unique_ptr<CalcAutomation> calc = newCalc ? newCalc(&why) : nullptr;
+    if (!calc && why.empty())
+        why = "no office module";
+    const ExportResult r = exportToCalc(std::move(calc), exportSource(), exportProgress(), why);
+    if (!r.ok())
+        showExportFailure(r);
 }
 
 }  // namespace korsel

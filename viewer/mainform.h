@@ -9,11 +9,16 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "archiveread.h"
 #include "archiverecords.h"
+#include "calcautomation.h"
 #include "dialogs.h"
+#include "exportresult.h"
+#include "exportsource.h"
 #include "guard.h"
 #include "inifile.h"
 #include "servicelock.h"
@@ -75,8 +80,21 @@ public:
     QString panelText(int panel) const;
     bool isClosed() const { return closed_; }
     bool isReading() const { return reader_.running(); }
+    bool isExporting() const { return job_ == Job::Export; }
     // The four grids' tables, StringGrid1..StringGrid4.
     ArchiveTables tables();
+    // What the text file and the exports read: the head texts, the channel
+    // count and the four grids as the window holds them now.
+    ExportSource exportSource();
+
+    // Side effects of the exports, replaced by tests.
+    // Shows a written workbook in the desktop's spreadsheet program; false
+    // when nothing could be started for it.
+    std::function<bool(const QString& path)> openWorkbook;
+    // Where the workbook is written; the system's temporary folder when empty.
+    QString workbookFolder;
+    // A new office wrapper, or null with the reason when there is no office.
+    std::function<std::unique_ptr<CalcAutomation>(std::string* why)> newCalc;
 
     // The port number kept in the INI file.
     int32_t IniPort = 0;
@@ -121,16 +139,19 @@ public:
     void speSerialDblClick();
     void speAddrChange() {}
     void bt_DF_ReadClick();
-    // The exports arrive with their own work.
-    void btSaveToTxtClick() {}
-    void btExportToExelClick() {}
-    void btExportToOOoClick() {}
+    void btSaveToTxtClick();
+    void btExportToExelClick();
+    void btExportToOOoClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The long jobs, which let events through while they run; one at a time.
+    enum class Job { None, Read, Export };
+    class Busy;
+
     void buildUi();
     void buildGroup(QWidget* client);
     void buildPages(QWidget* client);
@@ -146,6 +167,11 @@ private:
     void showMessage(const QString& text);
     template <class Sender, class Signal>
     void on(Sender* sender, Signal signal, void (TMainForm::*handler)());
+    // The exports' progress: the bar's range and position, then the events
+    // that waited.
+    Progress exportProgress();
+    // The one box for a save or an export that failed.
+    void showExportFailure(const ExportResult& result);
 
     ViewerLink& link_;
     zl::Dialogs& dialogs_;
@@ -154,6 +180,8 @@ private:
     std::unique_ptr<zl::IniFile> IniFile;
     ServiceLock lock_;
     ArchiveReader reader_;
+    Job job_ = Job::None;
+    bool closeWhenIdle_ = false;  // a close asked for during an export
     bool closed_ = false;
     bool shown_ = false;
     QPoint place_;  // where LoadSettings put the window
