@@ -38,6 +38,15 @@ protected:
     TMainForm& makeForm()
     {
         form = std::make_unique<TMainForm>(link, dialogs, QString::fromStdString(iniPath));
+        // No test starts a program or an office unless it says so.
+        form->openWorkbook = [this](const QString& path) {
+            opened.push_back(path);
+            return true;
+        };
+        form->newCalc = [](std::string* why) {
+            *why = "no office in this test";
+            return std::unique_ptr<korsel::CalcAutomation>();
+        };
         dialogs.setWindow(form.get());
         form->guard().run([this] { form->FormCreate(); });
         return *form;
@@ -81,6 +90,7 @@ protected:
     zl::ScriptedDialogs dialogs;
     korsel::ViewerLink link;
     std::unique_ptr<TMainForm> form;
+    std::vector<QString> opened;  // workbooks the window asked to show
 };
 
 // One recorded request, for tables of expected frames.
