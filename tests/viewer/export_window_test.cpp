@@ -237,19 +237,19 @@ TEST_F(ExportWindow, ASaveThatDoesNotHappenLeavesTheOldFile)
         SCOPED_TRACE(c.name);
         writeBytes(old, "old contents\r\n");
         dialogs.clear();
-        if (c.replace) {
+        if (c.answer[0])
             dialogs.pushFile(QString::fromStdString(dir.file(c.answer)));
+        if (c.replace)
             dialogs.pushButton(*c.replace);
-            form->btSaveToTxt->click();
-        } else {
+        {
             std::optional<zltest::FileSizeLimit> limit;
             if (c.sizeLimit)
                 limit.emplace(*c.sizeLimit);
-            save(c.answer[0] ? dir.file(c.answer) : "");
+            form->btSaveToTxt->click();
         }
 
-        EXPECT_EQ(readBytes(old) == "old contents\r\n", !c.replaced);
-        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.file(c.answer))) && c.answer == std::string("old"))
+        EXPECT_EQ(readBytes(old), c.replaced ? korsel::archiveText(form->exportSource()) : "old contents\r\n");
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.file("old"))))
             << "nothing written under the name without the suffix";
         std::vector<zl::ScriptedDialogs::Record> boxes;
         for (const auto& r : dialogs.records())
