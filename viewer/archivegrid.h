@@ -76,18 +76,6 @@ public:
     // horizontal scroll bar.
     int heightForRows(int rows) const;
 
-    // Runs `change` on the table with the view told before and after.
-    template <class F>
-    void changeTable(F&& change)
-    {
-        model_->beginChange();
-        struct End {
-            GridModel* m;
-            ~End() { m->endChange(); }
-        } end{model_};
-        change(table_);
-    }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
