@@ -142,10 +142,10 @@ int main(int argc, char** argv)
             const std::array<korsel::ArchiveGrid*, 4> grids{f.StringGrid1, f.StringGrid2, f.StringGrid3,
                                                             f.StringGrid4};
             for (auto* g : grids)
-                g->model().beginChange();
+                g->gridModel().beginChange();
             korsel::decodeArchive(img, 2, f.tables());
             for (auto* g : grids)
-                g->model().endChange();
+                g->gridModel().endChange();
             QApplication::processEvents();
             fills.push_back(msSince(t0));
         }

@@ -63,7 +63,7 @@ public:
 
     GridTable& table() { return table_; }
     const GridTable& table() const { return table_; }
-    GridModel& model() const { return *model_; }
+    GridModel& gridModel() const { return *model_; }
 
     // Column and row of the table, as it holds them (UTF-8 to QString).
     QString cell(int col, int row) const;

@@ -337,10 +337,10 @@ ArchiveTables TMainForm::tables()
 void TMainForm::writeTitles()
 {
     for (ArchiveGrid* g : {StringGrid1, StringGrid2, StringGrid3, StringGrid4})
-        g->model().beginChange();
+        g->gridModel().beginChange();
     writeArchiveTitles(tables());
     for (ArchiveGrid* g : {StringGrid1, StringGrid2, StringGrid3, StringGrid4})
-        g->model().endChange();
+        g->gridModel().endChange();
 }
 
 QString TMainForm::panelText(int panel) const
@@ -538,13 +538,13 @@ void TMainForm::bt_DF_ReadClick()
     case ArchiveReader::Outcome::Done: {
         const std::array<ArchiveGrid*, 4> grids{StringGrid1, StringGrid2, StringGrid3, StringGrid4};
         for (ArchiveGrid* g : grids)
-            g->model().beginChange();
+            g->gridModel().beginChange();
         struct End {
             const std::array<ArchiveGrid*, 4>& grids;
             ~End()
             {
                 for (ArchiveGrid* g : grids)
-                    g->model().endChange();
+                    g->gridModel().endChange();
             }
         } end{grids};
         decodeArchive(r.image, link_.ChannelCount, tables());
