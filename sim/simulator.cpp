@@ -29,6 +29,17 @@ using Clock = std::chrono::steady_clock;
 // line is quiet.
 constexpr int kPollMs = 50;
 
+// Sleeps to just short of `due` and waits out the rest awake: a sleeper is
+// woken tens of microseconds late, which would add to every paced reply.
+void waitUntil(Clock::time_point due)
+{
+    constexpr auto kAwake = std::chrono::microseconds(200);
+    if (due - Clock::now() > kAwake)
+        std::this_thread::sleep_until(due - kAwake);
+    while (Clock::now() < due)
+        std::this_thread::yield();
+}
+
 // What the bad-CRC fault flips in a reply's checksum.
 constexpr uint16_t kSpoiltCrc = 0x0100;
 
@@ -131,11 +142,12 @@ struct Simulator::Impl {
 
     void run(const SimOptions& opts);
     bool releaseAbandoned();
-    void answer(const SimOptions& opts, const zlframe::Frame& req);
+    // `lineFree`: when the request's last byte is in, and the reply may start.
+    void answer(const SimOptions& opts, const zlframe::Frame& req, Clock::time_point lineFree);
     void writeLog(std::chrono::system_clock::time_point received, const zlframe::Frame& req,
                   const std::string& outcome);
     bool waitWake(int ms);
-    void send(const SimOptions& opts, const std::vector<uint8_t>& bytes);
+    void send(const SimOptions& opts, const std::vector<uint8_t>& bytes, Clock::time_point start);
     bool speedMatches(speed_t want) const;
 };
 
@@ -331,6 +343,10 @@ void Simulator::Impl::run(const SimOptions& opts)
     auto last = Clock::now();
     auto watchUntil = Clock::time_point{};
     uint8_t buf[512];
+    // With pacing, a request is whole only once its last byte has had its
+    // wire time; `lineFree` is when the bytes taken so far have all arrived.
+    const auto byteTime = std::chrono::nanoseconds(10'000'000'000LL / opts.speed);
+    auto lineFree = Clock::now();
 
     while (!stopping) {
         // Soon after a close, look again and again until its lock is gone.
@@ -377,9 +393,15 @@ void Simulator::Impl::run(const SimOptions& opts)
             continue;
         }
         zlframe::Frame f;
-        for (ssize_t i = 0; i < n && !stopping; ++i)
-            if (parser.push(buf[i], f) && !f.isReply())
-                answer(opts, f);
+        const auto arrived = std::max(lineFree, Clock::now());
+        lineFree = arrived + byteTime * n;
+        for (ssize_t i = 0; i < n && !stopping; ++i) {
+            if (!parser.push(buf[i], f) || f.isReply())
+                continue;
+            answer(opts, f, arrived + byteTime * (i + 1));
+            // The line carried the reply meanwhile; what comes next starts after it.
+            lineFree = std::max(lineFree, Clock::now());
+        }
     }
 }
 
@@ -401,7 +423,7 @@ void Simulator::Impl::writeLog(std::chrono::system_clock::time_point received,
     }
 }
 
-void Simulator::Impl::answer(const SimOptions& opts, const zlframe::Frame& req)
+void Simulator::Impl::answer(const SimOptions& opts, const zlframe::Frame& req, Clock::time_point lineFree)
 {
     const auto received = std::chrono::system_clock::now();
     std::optional<std::vector<uint8_t>> data;
@@ -444,8 +466,11 @@ void Simulator::Impl::answer(const SimOptions& opts, const zlframe::Frame& req)
 
     if (f.silent)
         return;
-    if (f.delayMs > 0 && waitWake(f.delayMs))
-        return;  // stopping
+    if (f.delayMs > 0) {
+        if (waitWake(f.delayMs))
+            return;  // stopping
+        lineFree = Clock::now();
+    }
 
     zlframe::Frame reply;
     reply.addr = from;
@@ -465,24 +490,24 @@ void Simulator::Impl::answer(const SimOptions& opts, const zlframe::Frame& req)
     }
     const auto frame = zlframe::encodeFrame(reply, f.badCrc ? kSpoiltCrc : 0);
     bytes.insert(bytes.end(), frame.begin(), frame.end());
-    send(opts, bytes);
+    send(opts, bytes, lineFree);
 }
 
-void Simulator::Impl::send(const SimOptions& opts, const std::vector<uint8_t>& bytes)
+void Simulator::Impl::send(const SimOptions& opts, const std::vector<uint8_t>& bytes, Clock::time_point start)
 {
-    // With pacing, a byte leaves no sooner than its ten bits at the line speed.
+    // With pacing, the reply's bytes follow the request's on the line from
+    // `start` on, ten bits each at the line speed: each run of bytes is
+    // written once its last byte would have arrived.
     const auto byteTime = std::chrono::nanoseconds(10'000'000'000LL / opts.speed);
     const size_t chunk = opts.pacing ? std::max<size_t>(1, opts.speed / 10 / 1000) : bytes.size();
-    const auto begin = Clock::now();
-    const auto giveUp = begin + std::chrono::seconds(2);
+    const auto begin = start;
+    const auto giveUp = Clock::now() + std::chrono::seconds(2);
 
     size_t done = 0;
     while (done < bytes.size() && !stopping) {
-        if (opts.pacing) {
-            const auto due = begin + byteTime * static_cast<int64_t>(done);
-            std::this_thread::sleep_until(due);
-        }
         const size_t want = std::min(chunk, bytes.size() - done);
+        if (opts.pacing)
+            waitUntil(begin + byteTime * static_cast<int64_t>(done + want));
         const ssize_t n = ::write(master, bytes.data() + done, want);
         if (n > 0) {
             done += static_cast<size_t>(n);
@@ -497,8 +522,6 @@ void Simulator::Impl::send(const SimOptions& opts, const std::vector<uint8_t>& b
         pollfd p{master, POLLOUT, 0};
         ::poll(&p, 1, 10);
     }
-    if (opts.pacing)
-        std::this_thread::sleep_until(begin + byteTime * static_cast<int64_t>(bytes.size()));
 }
 
 }  // namespace zlsim

@@ -2,9 +2,12 @@
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <QHeaderView>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPainter>
-#include <QStyleOptionHeader>
+#include <QScrollBar>
+
+#include <algorithm>
 
 #include "stringgrid.h"
 
@@ -14,7 +17,61 @@ namespace {
 
 QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
 
+// Text of a cell starts two pixels in; the grid line takes one on the right.
+constexpr int kTextMargins = 3;
+constexpr int kSmallestPixelSize = 8;
+
 }  // namespace
+
+// ---------------------------------------------------------------- FixedCellHeader
+
+FixedCellHeader::FixedCellHeader(Qt::Orientation orientation, QWidget* parent)
+    : QHeaderView(orientation, parent)
+{
+}
+
+void FixedCellHeader::paintCell(QPainter& p, const QRect& rect, const QString& text, const QPalette& palette)
+{
+    p.fillRect(rect, palette.button());
+    p.setPen(palette.color(QPalette::Light));
+    p.drawLine(rect.topLeft(), rect.topRight());
+    p.drawLine(rect.topLeft(), rect.bottomLeft());
+    p.setPen(palette.color(QPalette::Dark));
+    p.drawLine(rect.bottomLeft(), rect.bottomRight());
+    p.drawLine(rect.topRight(), rect.bottomRight());
+    p.setPen(palette.color(QPalette::ButtonText));
+    p.drawText(rect.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+}
+
+void FixedCellHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    if (!rect.isValid() || !model())
+        return;
+    painter->save();
+    painter->setFont(font());
+    paintCell(*painter, rect, model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString(),
+              palette());
+    painter->restore();
+}
+
+QFont fittedGridFont(const QFont& base, const std::vector<std::pair<QString, int>>& texts)
+{
+    const int start = base.pixelSize() > 0 ? base.pixelSize() : QFontInfo(base).pixelSize();
+    QFont f = base;
+    for (int px = start; px >= kSmallestPixelSize; --px) {
+        for (int stretch : {int(QFont::Unstretched), int(QFont::SemiCondensed)}) {
+            f.setPixelSize(px);
+            f.setStretch(stretch);
+            const QFontMetrics m(f);
+            const bool fits = std::all_of(texts.begin(), texts.end(), [&](const auto& t) {
+                return m.horizontalAdvance(t.first) + kTextMargins <= t.second;
+            });
+            if (fits)
+                return f;
+        }
+    }
+    return f;
+}
 
 // ---------------------------------------------------------------- GridModel
 
@@ -55,6 +112,8 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 ArchiveGrid::ArchiveGrid(int cols, int rows, QWidget* parent)
     : QTableView(parent), table_(cols, rows), model_(new GridModel(table_, this))
 {
+    setHorizontalHeader(new FixedCellHeader(Qt::Horizontal, this));
+    setVerticalHeader(new FixedCellHeader(Qt::Vertical, this));
     setModel(model_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
@@ -81,15 +140,9 @@ bool ArchiveGrid::eventFilter(QObject* watched, QEvent* event)
 {
     auto* corner = qobject_cast<QAbstractButton*>(watched);
     if (corner && event->type() == QEvent::Paint) {
-        QStyleOptionHeader opt;
-        opt.initFrom(corner);
-        opt.state = QStyle::State_Enabled;
-        opt.rect = corner->rect();
-        opt.position = QStyleOptionHeader::OnlyOneSection;
-        opt.text = text(table_.cell(0, 0));
-        opt.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
         QPainter painter(corner);
-        corner->style()->drawControl(QStyle::CE_Header, &opt, &painter, corner);
+        painter.setFont(font());
+        FixedCellHeader::paintCell(painter, corner->rect(), text(table_.cell(0, 0)), palette());
         return true;
     }
     return QTableView::eventFilter(watched, event);
@@ -108,6 +161,12 @@ void ArchiveGrid::setColWidth(int col, int width)
         verticalHeader()->setFixedWidth(width);
     else
         setColumnWidth(col - 1, width);
+}
+
+int ArchiveGrid::heightForRows(int rows) const
+{
+    return 2 * frameWidth() + horizontalHeader()->height() + rows * kRowHeight +
+           horizontalScrollBar()->sizeHint().height();
 }
 
 int ArchiveGrid::tableRowHeight(int row) const

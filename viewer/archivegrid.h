@@ -5,7 +5,12 @@
 // do. Nothing can be edited. The table stays the one thing every reader
 // (text file, exports, tests) reads.
 #include <QAbstractTableModel>
+#include <QFont>
+#include <QHeaderView>
 #include <QTableView>
+
+#include <utility>
+#include <vector>
 
 #include "gridtable.h"
 
@@ -32,6 +37,23 @@ private:
     GridTable& table_;
 };
 
+// Titles and numbers drawn as fixed cells are: button face, a light and a
+// dark edge, the text two pixels in from the left.
+class FixedCellHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    FixedCellHeader(Qt::Orientation orientation, QWidget* parent);
+    static void paintCell(QPainter& p, const QRect& rect, const QString& text, const QPalette& palette);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+};
+
+// The largest pixel size of `base`, condensed if that is enough, in which
+// every text fits its column width inside a cell's margins; the smallest
+// size tried when none does.
+QFont fittedGridFont(const QFont& base, const std::vector<std::pair<QString, int>>& texts);
+
 class ArchiveGrid : public QTableView {
     Q_OBJECT
 public:
@@ -41,7 +63,7 @@ public:
 
     GridTable& table() { return table_; }
     const GridTable& table() const { return table_; }
-    GridModel& model() const { return *model_; }
+    GridModel& gridModel() const { return *model_; }
 
     // Column and row of the table, as it holds them (UTF-8 to QString).
     QString cell(int col, int row) const;
@@ -50,18 +72,9 @@ public:
     int colWidth(int col) const;
     void setColWidth(int col, int width);
     int tableRowHeight(int row) const;
-
-    // Runs `change` on the table with the view told before and after.
-    template <class F>
-    void changeTable(F&& change)
-    {
-        model_->beginChange();
-        struct End {
-            GridModel* m;
-            ~End() { m->endChange(); }
-        } end{model_};
-        change(table_);
-    }
+    // The height that shows the title row and `rows` rows above the
+    // horizontal scroll bar.
+    int heightForRows(int rows) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

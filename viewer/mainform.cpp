@@ -45,6 +45,26 @@ const char* const kSection = "General";
 const char* const kGuardKey = "Address write guard";
 const char* const kLockKey = "Service lock";
 
+// Column widths of the archive grids, in pixels.
+int dataColWidth(int col) { return col == 1 ? 50 : col == 2 ? 47 : 37; }
+constexpr int kSettingsColWidth = 47;
+
+// What has to fit the grids' columns: the titles and the widest usual values.
+std::vector<std::pair<QString, int>> gridTexts()
+{
+    std::vector<std::pair<QString, int>> t;
+    for (size_t c = 0; c < DataTitles.size(); ++c)
+        t.emplace_back(QString::fromUtf8(DataTitles[c]), dataColWidth(int(c)));
+    for (const char* title : SettingsTitles)
+        t.emplace_back(QString::fromUtf8(title), kSettingsColWidth);
+    t.emplace_back(QStringLiteral("8444"), dataColWidth(0));
+    t.emplace_back(QStringLiteral("00.00.00"), kSettingsColWidth);
+    t.emplace_back(QStringLiteral("00:00:00"), kSettingsColWidth);
+    t.emplace_back(QStringLiteral("-30,0"), dataColWidth(3));
+    t.emplace_back(QStringLiteral("100,0"), dataColWidth(3));
+    return t;
+}
+
 // Device and settings texts arrive in CP1251.
 QString fromCp1251(const std::string& s) { return QString::fromStdString(zl::cp1251::toUtf8(s)); }
 std::string toCp1251(const QString& s) { return zl::cp1251::fromUtf8(s.toStdString()); }
@@ -226,6 +246,7 @@ void TMainForm::buildPages(QWidget* client)
     PageControl1->setObjectName("PageControl1");
     PageControl1->setTabPosition(QTabWidget::South);
     PageControl1->setGeometry(8, 112, 633, 409);
+    const QFont gridFont = fittedGridFont(font(), gridTexts());
 
     struct Page {
         QWidget*& sheet;
@@ -258,8 +279,9 @@ void TMainForm::buildPages(QWidget* client)
         p.data = new ArchiveGrid(int(DataTitles.size()), kDataRows, p.sheet);
         p.data->setObjectName(p.dataName);
         p.data->setGeometry(24, 20, 577, 224);
+        p.data->setFont(gridFont);
         for (int c = 0; c < int(DataTitles.size()); ++c)
-            p.data->setColWidth(c, c == 1 ? 50 : c == 2 ? 47 : 37);
+            p.data->setColWidth(c, dataColWidth(c));
 
         p.settingsLabel = new QLabel(QStringLiteral("Настройки"), p.sheet);
         p.settingsLabel->setObjectName(p.settingsLabelName);
@@ -267,9 +289,12 @@ void TMainForm::buildPages(QWidget* client)
         p.settingsLabel->adjustSize();
         p.settings = new ArchiveGrid(int(SettingsTitles.size()), kSettingsRows, p.sheet);
         p.settings->setObjectName(p.settingsName);
-        p.settings->setGeometry(24, 268, 577, 88);
+        p.settings->setFont(gridFont);
+        // All four records in sight beside the scroll bar that the sixteen
+        // columns need.
+        p.settings->setGeometry(24, 268, 577, std::max(88, p.settings->heightForRows(4)));
         for (int c = 0; c < int(SettingsTitles.size()); ++c)
-            p.settings->setColWidth(c, 47);
+            p.settings->setColWidth(c, kSettingsColWidth);
     }
     PageControl1->setCurrentIndex(0);
 }
@@ -341,10 +366,10 @@ ArchiveTables TMainForm::tables()
 void TMainForm::writeTitles()
 {
     for (ArchiveGrid* g : {StringGrid1, StringGrid2, StringGrid3, StringGrid4})
-        g->model().beginChange();
+        g->gridModel().beginChange();
     writeArchiveTitles(tables());
     for (ArchiveGrid* g : {StringGrid1, StringGrid2, StringGrid3, StringGrid4})
-        g->model().endChange();
+        g->gridModel().endChange();
 }
 
 QString TMainForm::panelText(int panel) const
@@ -550,13 +575,13 @@ void TMainForm::bt_DF_ReadClick()
     case ArchiveReader::Outcome::Done: {
         const std::array<ArchiveGrid*, 4> grids{StringGrid1, StringGrid2, StringGrid3, StringGrid4};
         for (ArchiveGrid* g : grids)
-            g->model().beginChange();
+            g->gridModel().beginChange();
         struct End {
             const std::array<ArchiveGrid*, 4>& grids;
             ~End()
             {
                 for (ArchiveGrid* g : grids)
-                    g->model().endChange();
+                    g->gridModel().endChange();
             }
         } end{grids};
         decodeArchive(r.image, link_.ChannelCount, tables());

@@ -10,6 +10,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <thread>
 
 #include "fixture.h"
@@ -264,6 +267,32 @@ TEST_F(ArchivePageTest, AViewerThatCannotStartIsReportedAndTheToolStaysConnected
     EXPECT_TRUE(link.ZL_Info_Rd(info));
     sim->clearRequests();
     EXPECT_TRUE(waitFor([&] { return sim->requestCount(6) >= 1; }, 5000));
+}
+
+// A program that took the port while it was free keeps it: the tool says so
+// and goes on without a controller.
+TEST_F(ArchivePageTest, APortTakenMeanwhileIsReportedAfterAFailedStart)
+{
+    tarmis::ArchivePage& p = start();
+    int holder = -1;
+    p.startProgram = [&](const QString&, const QStringList&) {
+        holder = ::open(ports.portPath(kPort).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        return false;
+    };
+    dialogs.pushButton(zl::Yes);
+    p.bt_arc_view->click();
+    ::close(holder);
+
+    std::vector<QString> texts;
+    for (const auto& r : dialogs.records())
+        texts.push_back(r.text);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_TRUE(texts[1].startsWith("Не удалось снова открыть порт COM3")) << texts[1].toStdString();
+    EXPECT_TRUE(texts[2].startsWith("Не удалось запустить программу просмотра архива")) << texts[2].toStdString();
+    EXPECT_FALSE(form->isClosed());
+    EXPECT_EQ(link.ActivePort, 0);
+    EXPECT_EQ(form->panelText(0), "Offline");
 }
 
 TEST_F(TarmisTest, WithoutAControllerTheViewerStillStartsAndTheToolCloses)

@@ -332,13 +332,21 @@ TEST_F(SimulatorTest, PacingTakesTheWireTime)
     ASSERT_TRUE(sim.start());
     Port p;
     ASSERT_TRUE(p.open(sim.publishedPath(), B9600));
+    zlframe::Frame req;
+    req.addr = 1;
+    req.control = 0x15;
+    req.cmd = 6;
+    req.data = {0};
+    const size_t requestBytes = zlframe::encodeFrame(req).size();
     const auto t0 = SteadyClock::now();
     p.send(1, 6, {0});
     const Bytes b = p.burst(2000ms);
     const auto took = SteadyClock::now() - t0;
     ASSERT_TRUE(Port::parse(b));
-    // Ten bits a byte at 9600 baud: about 1 ms a byte; allow for the last byte.
-    EXPECT_GE(took, std::chrono::microseconds(1041 * (b.size() - 1)));
+    // Ten bits a byte at 9600 baud, about 1 ms a byte, both ways: the request
+    // is taken once all of it has come, and no byte of the reply arrives
+    // before its time.
+    EXPECT_GE(took, std::chrono::microseconds(1041 * (requestBytes + b.size())));
 }
 
 TEST_F(SimulatorTest, StopIsPromptEvenDuringADelayedReply)

@@ -165,14 +165,14 @@ TEST_F(ArchiveWindow, OneChannelFillsChannel1RowByRowAndLeavesChannel2)
         EXPECT_EQ(g->cell(2, 0), "Время");
     }
     // The view shows the table as it now stands, at the layout's sizes.
-    EXPECT_EQ(f.StringGrid1->model().rowCount(), 8444);
-    EXPECT_EQ(f.StringGrid1->model().headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), "1");
-    EXPECT_EQ(f.StringGrid1->model().headerData(11, Qt::Horizontal, Qt::DisplayRole).toString(), "tвозд");
-    EXPECT_EQ(f.StringGrid1->model().index(4135, 0).data().toString(), "15.01.24");
+    EXPECT_EQ(f.StringGrid1->gridModel().rowCount(), 8444);
+    EXPECT_EQ(f.StringGrid1->gridModel().headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), "1");
+    EXPECT_EQ(f.StringGrid1->gridModel().headerData(11, Qt::Horizontal, Qt::DisplayRole).toString(), "tвозд");
+    EXPECT_EQ(f.StringGrid1->gridModel().index(4135, 0).data().toString(), "15.01.24");
     EXPECT_EQ(f.StringGrid1->colWidth(1), 50);
     EXPECT_EQ(f.StringGrid1->colWidth(13), 37);
     EXPECT_EQ(f.StringGrid1->tableRowHeight(8444), 16);
-    EXPECT_FALSE(f.StringGrid1->model().flags(f.StringGrid1->model().index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(f.StringGrid1->gridModel().flags(f.StringGrid1->gridModel().index(0, 0)) & Qt::ItemIsEditable);
     EXPECT_EQ(f.ProgressBar1->maximum(), 270336);
     EXPECT_EQ(f.ProgressBar1->value(), 270336);
 }

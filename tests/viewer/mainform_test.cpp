@@ -240,9 +240,7 @@ TEST_F(KorselTest, EveryControlSitsAtItsPlaceWithItsCaption)
         {f.btWriteInfo, {536, 38, 75, 25}, "Изменить"},
         {f.PageControl1, {8, 112, 633, 409}, nullptr},
         {f.StringGrid1, {24, 20, 577, 224}, nullptr},
-        {f.StringGrid2, {24, 268, 577, 88}, nullptr},
         {f.StringGrid3, {24, 20, 577, 224}, nullptr},
-        {f.StringGrid4, {24, 268, 577, 88}, nullptr},
         {f.bt_DF_Read, {16, 536, 185, 25}, "Прочитать данные из регулятора"},
         {f.btSaveToTxt, {208, 536, 185, 25}, "Сохранить в текстовый файл"},
         {f.btExportToExel, {400, 536, 113, 25}, "Экспорт в Excel"},
@@ -301,6 +299,37 @@ TEST_F(KorselTest, EveryControlSitsAtItsPlaceWithItsCaption)
     EXPECT_EQ(f.TabSheet1->parentWidget()->parentWidget(), f.PageControl1);
     EXPECT_EQ(f.StringGrid1->parentWidget(), f.TabSheet1);
     EXPECT_EQ(f.StringGrid3->parentWidget(), f.TabSheet2);
+}
+
+// The grids' texts fit their columns, and the settings grids, a little
+// taller than 88 pixels, show all four records beside their scroll bar.
+TEST_F(KorselTest, GridTextsFitTheirColumnsAndAllSettingsRowsShow)
+{
+    TMainForm& f = makeForm();
+    f.show();
+    for (korsel::ArchiveGrid* g : {f.StringGrid2, f.StringGrid4}) {
+        SCOPED_TRACE(g->objectName().toStdString());
+        f.PageControl1->setCurrentWidget(g->parentWidget());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g->geometry().topLeft(), QPoint(24, 268));
+        EXPECT_EQ(g->width(), 577);
+        EXPECT_GE(g->height(), 88);
+        EXPECT_LE(g->geometry().bottom(), g->parentWidget()->height());
+        EXPECT_LE(g->rowViewportPosition(3) + 16, g->viewport()->height()) << "row 4 cut";
+    }
+    const struct Case {
+        korsel::ArchiveGrid* grid;
+        int col;
+        const char* text;
+    } cases[] = {
+        {f.StringGrid1, 1, "31.12.09"}, {f.StringGrid1, 2, "23:59:59"}, {f.StringGrid1, 9, "Тграф"},
+        {f.StringGrid1, 10, "-30,0"},   {f.StringGrid1, 0, "8444"},     {f.StringGrid2, 1, "31.12.09"},
+        {f.StringGrid2, 2, "23:59:59"}, {f.StringGrid2, 7, "Тнач.от."}, {f.StringGrid2, 15, "Защ.инт."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_LE(c.grid->fontMetrics().horizontalAdvance(QString::fromUtf8(c.text)) + 3, c.grid->colWidth(c.col));
+    }
 }
 
 TEST_F(KorselTest, GridsCarryTheirTitlesAndRows)
