@@ -149,8 +149,11 @@ int main(int argc, char** argv)
             QApplication::processEvents();
             fills.push_back(msSince(t0));
         }
-        printStats("read, decode, four grids (2 ch, unpaced)", "ms", reads);
-        printStats("decode into four grids alone (2 ch)", "ms", fills);
+        const double readMs = printStats("read, decode, four grids (2 ch, unpaced)", "ms", reads);
+        const double fillMs = printStats("decode into four grids alone (2 ch)", "ms", fills);
+        reportFigure("archive read unpaced, decoded, four grids", readMs, "ms", "well under 1500 ms",
+                     readMs < 1500);
+        reportFigure("filling the four grids alone", fillMs, "ms", "well under 200 ms", fillMs < 200);
     }
 
     if (runs > 0) {
@@ -164,6 +167,8 @@ int main(int argc, char** argv)
         std::printf("resident memory: %.1f MB at start, %.1f MB with the window, %.1f MB with a full "
                     "one-channel archive (%d rows)\n",
                     before / 1024.0, opened / 1024.0, rssKb() / 1024.0, v.form->StringGrid1->table().rowCount());
+        const double mb = rssKb() / 1024.0;
+        reportFigure("korsel resident memory, full one-channel archive", mb, "MB", "under 150 MB", mb < 150);
     }
 
     if (pacedRuns > 0) {
@@ -181,7 +186,8 @@ int main(int argc, char** argv)
         }
         std::printf("paced read at 115200: wire time of all frames %.0f ms\n", wire);
         printStats("paced read (2 ch)", "ms", times);
-        printStats("paced read / wire time", "", ratios);
+        const double ratio = printStats("paced read / wire time", "", ratios);
+        reportFigure("archive read paced at 115200 / wire time", ratio, "x", "<= 1.05", ratio <= 1.05);
     }
     return 0;
 }

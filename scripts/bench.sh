@@ -16,7 +16,6 @@ benches=(
   "bench_discovery 20 --no-real-ports"
   "bench_live_tick"
   "bench_archive_read"
-  "bench_korsel_memory"
   "bench_export"
 )
 for b in "${benches[@]}"; do
