@@ -121,6 +121,7 @@ void TMainForm::buildUi()
 
     live_ = new LiveTable(link_, dialogs_, guard_, state_, client, Panels[2], Panels[3]);
     ctx_.reset(new PageContext{link_, dialogs_, guard_, state_, *live_, {}});
+    ctx_->handOver = [this](const std::function<bool()>& start) { return handOver(start); };
 
     PageControl2 = new zl::PageControl(client);
     PageControl2->setObjectName("PageControl2");
@@ -275,7 +276,9 @@ void TMainForm::FormClose()
     // The program ends with its main window, the statistics window too.
     if (fmStat_)
         fmStat_->close();
-    state_.IniPort = link_.ActivePort;
+    // After a hand-over the port given up stays the one to try first.
+    if (!handedOver_)
+        state_.IniPort = link_.ActivePort;
     if (IniFile) {
         SaveSettings(*IniFile);
         if (!IniFile->UpdateFile()) {
@@ -288,6 +291,36 @@ void TMainForm::FormClose()
         IniFile.reset();
     }
     link_.ClosePort();
+}
+
+bool TMainForm::handOver(const std::function<bool()>& start)
+{
+    if (closed_)
+        return false;
+    // Settings written and port free before the other program can look for
+    // the controller. Nothing pumps events until the port is back or the
+    // window is closing, so no tick asks the controller in between.
+    const int32_t port = link_.ActivePort;
+    state_.IniPort = port;
+    if (IniFile) {
+        SaveSettings(*IniFile);
+        IniFile->UpdateFile();  // a failure is reported when the window closes
+    }
+    link_.ClosePort();
+    if (start()) {
+        handedOver_ = true;
+        close();
+        return true;
+    }
+    if (port != 0 && !link_.PortOpen(port, link_.ComSpeed)) {
+        Panels[0]->setText(QStringLiteral("Offline"));
+        dialogs_.error(this,
+                       QStringLiteral("Не удалось снова открыть порт COM%1: %2")
+                           .arg(port)
+                           .arg(fromUtf8(zl::LinkCore::portErrorText(link_.lastPortError()))),
+                       QStringLiteral("Ошибка"));
+    }
+    return false;
 }
 
 void TMainForm::N4Click() { close(); }

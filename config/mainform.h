@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "dialogs.h"
@@ -97,6 +98,11 @@ public:
     void N5Click();
     void N6Click();
 
+    // Gives the controller to another program that `start` starts: the INI
+    // file is written and the port given back first; once the start
+    // succeeded the window closes, else the port is opened again.
+    bool handOver(const std::function<bool()>& start);
+
     // The search: the INI port first, then COM1..COM19. Sets ActivePort,
     // ChannelCount, InfoStr and CommentStr.
     void Discover();
@@ -128,6 +134,7 @@ private:
     std::unique_ptr<PageContext> ctx_;
     QPointer<TfmStat> fmStat_;
     bool closed_ = false;
+    bool handedOver_ = false;  // the port went to the viewer
     bool shown_ = false;
     QPoint place_;  // where LoadSettings put the window
     // Ports the search could not use for a reason the user can fix

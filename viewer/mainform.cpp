@@ -3,6 +3,7 @@
 #include "windowstyle.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,12 +14,15 @@
 #include <QStringList>
 #include <QTabWidget>
 
-#include <algorithm>
+#include <QPointer>
 
+#include <algorithm>
+#include <vector>
+
+#include "archivegrid.h"
 #include "cp1251.h"
 #include "discovery.h"
 #include "records.h"
-#include "stringgrid.h"
 #include "titles.h"
 #include "windowplace.h"
 
@@ -33,6 +37,28 @@ const char* const kSection = "General";
 // Settings of the implementation's own, read but never written back.
 const char* const kGuardKey = "Address write guard";
 const char* const kLockKey = "Service lock";
+
+// Buttons that must not start anything while the archive is read: off for
+// the read's time and on again however it ends.
+class ButtonsOff {
+public:
+    explicit ButtonsOff(std::initializer_list<QPushButton*> buttons) : buttons_(buttons.begin(), buttons.end())
+    {
+        for (const auto& b : buttons_)
+            b->setEnabled(false);
+    }
+    ~ButtonsOff()
+    {
+        for (const auto& b : buttons_)
+            if (b)
+                b->setEnabled(true);
+    }
+    ButtonsOff(const ButtonsOff&) = delete;
+    ButtonsOff& operator=(const ButtonsOff&) = delete;
+
+private:
+    std::vector<QPointer<QPushButton>> buttons_;
+};
 
 // Device and settings texts arrive in CP1251.
 QString fromCp1251(const std::string& s) { return QString::fromStdString(zl::cp1251::toUtf8(s)); }
@@ -88,7 +114,8 @@ TMainForm::TMainForm(ViewerLink& link, zl::Dialogs& dialogs, QString iniPath, QW
       link_(link),
       dialogs_(dialogs),
       guard_(dialogs, kAppTitle, this),
-      iniPath_(std::move(iniPath))
+      iniPath_(std::move(iniPath)),
+      reader_(link)
 {
     setObjectName("MainForm");
     setWindowTitle(kCaption);
@@ -177,11 +204,11 @@ void TMainForm::buildPages(QWidget* client)
         const char* caption;
         QLabel*& dataLabel;
         const char* dataLabelName;
-        zl::StringGrid*& data;
+        ArchiveGrid*& data;
         const char* dataName;
         QLabel*& settingsLabel;
         const char* settingsLabelName;
-        zl::StringGrid*& settings;
+        ArchiveGrid*& settings;
         const char* settingsName;
     };
     const Page pages[] = {
@@ -199,10 +226,9 @@ void TMainForm::buildPages(QWidget* client)
         p.dataLabel->setObjectName(p.dataLabelName);
         p.dataLabel->move(24, 5);
         p.dataLabel->adjustSize();
-        p.data = new zl::StringGrid(int(DataTitles.size()), kDataRows, p.sheet);
+        p.data = new ArchiveGrid(int(DataTitles.size()), kDataRows, p.sheet);
         p.data->setObjectName(p.dataName);
         p.data->setGeometry(24, 20, 577, 224);
-        p.data->verticalHeader()->setDefaultSectionSize(16);
         for (int c = 0; c < int(DataTitles.size()); ++c)
             p.data->setColWidth(c, c == 1 ? 50 : c == 2 ? 47 : 37);
 
@@ -210,10 +236,9 @@ void TMainForm::buildPages(QWidget* client)
         p.settingsLabel->setObjectName(p.settingsLabelName);
         p.settingsLabel->move(24, 253);
         p.settingsLabel->adjustSize();
-        p.settings = new zl::StringGrid(int(SettingsTitles.size()), kSettingsRows, p.sheet);
+        p.settings = new ArchiveGrid(int(SettingsTitles.size()), kSettingsRows, p.sheet);
         p.settings->setObjectName(p.settingsName);
         p.settings->setGeometry(24, 268, 577, 88);
-        p.settings->verticalHeader()->setDefaultSectionSize(16);
         for (int c = 0; c < int(SettingsTitles.size()); ++c)
             p.settings->setColWidth(c, 47);
     }
@@ -279,14 +304,18 @@ void TMainForm::buildStatusBar()
     }
 }
 
+ArchiveTables TMainForm::tables()
+{
+    return {&StringGrid1->table(), &StringGrid2->table(), &StringGrid3->table(), &StringGrid4->table()};
+}
+
 void TMainForm::writeTitles()
 {
-    for (zl::StringGrid* g : {StringGrid1, StringGrid3})
-        for (int c = 0; c < int(DataTitles.size()); ++c)
-            g->setCell(c, 0, QString::fromUtf8(DataTitles[size_t(c)]));
-    for (zl::StringGrid* g : {StringGrid2, StringGrid4})
-        for (int c = 0; c < int(SettingsTitles.size()); ++c)
-            g->setCell(c, 0, QString::fromUtf8(SettingsTitles[size_t(c)]));
+    for (ArchiveGrid* g : {StringGrid1, StringGrid2, StringGrid3, StringGrid4})
+        g->model().beginChange();
+    writeArchiveTitles(tables());
+    for (ArchiveGrid* g : {StringGrid1, StringGrid2, StringGrid3, StringGrid4})
+        g->model().endChange();
 }
 
 QString TMainForm::panelText(int panel) const
@@ -454,6 +483,56 @@ void TMainForm::speSerialDblClick()
         c = 0;
     speSerial->setReadOnly(!open);
     speAddr->setReadOnly(!open);
+}
+
+// ---------------------------------------------------------------- archive read
+
+void TMainForm::bt_DF_ReadClick()
+{
+    // A click that the read's own event pumping delivers starts nothing.
+    if (closed_ || reader_.running())
+        return;
+    const ButtonsOff off{bt_DF_Read, btExportToExel, btExportToOOo};
+    ProgressBar1->setMaximum(int(zl::kArchiveSize));
+
+    ArchiveReader::Events ev;
+    ev.pump = [] { QCoreApplication::processEvents(); };
+    // Closing the window gives the port back; the read then ends quietly.
+    ev.stopped = [this] { return closed_; };
+    ev.progress = [this](uint32_t bytes) { ProgressBar1->setValue(int(bytes)); };
+    ev.txFailure = [this](int n) {
+        lbTXE->setText(QString::number(n));
+        repaint();
+    };
+    ev.rxFailure = [this](int n) {
+        lbRXE->setText(QString::number(n));
+        repaint();
+    };
+    const ArchiveReader::Result r = reader_.read(ev);
+    switch (r.outcome) {
+    case ArchiveReader::Outcome::Done: {
+        const std::array<ArchiveGrid*, 4> grids{StringGrid1, StringGrid2, StringGrid3, StringGrid4};
+        for (ArchiveGrid* g : grids)
+            g->model().beginChange();
+        struct End {
+            const std::array<ArchiveGrid*, 4>& grids;
+            ~End()
+            {
+                for (ArchiveGrid* g : grids)
+                    g->model().endChange();
+            }
+        } end{grids};
+        decodeArchive(r.image, link_.ChannelCount, tables());
+        break;
+    }
+    case ArchiveReader::Outcome::TxError:
+    case ArchiveReader::Outcome::RxError:
+        showMessage(QString::fromUtf8(ArchiveReader::failureText(r.outcome)));
+        break;
+    case ArchiveReader::Outcome::Stopped:
+    case ArchiveReader::Outcome::Busy:
+        break;
+    }
 }
 
 }  // namespace korsel

@@ -11,6 +11,8 @@
 #include <array>
 #include <memory>
 
+#include "archiveread.h"
+#include "archiverecords.h"
 #include "dialogs.h"
 #include "guard.h"
 #include "inifile.h"
@@ -25,11 +27,9 @@ class QPushButton;
 class QStatusBar;
 class QTabWidget;
 
-namespace zl {
-class StringGrid;
-}
-
 namespace korsel {
+
+class ArchiveGrid;
 
 // A numeric field that keeps its value in its range: a value outside it
 // becomes the nearer end, a text that is no number the minimum. Read-only,
@@ -74,6 +74,9 @@ public:
     zl::Guard& guard() { return guard_; }
     QString panelText(int panel) const;
     bool isClosed() const { return closed_; }
+    bool isReading() const { return reader_.running(); }
+    // The four grids' tables, StringGrid1..StringGrid4.
+    ArchiveTables tables();
 
     // The port number kept in the INI file.
     int32_t IniPort = 0;
@@ -95,10 +98,10 @@ public:
     QLabel* Label6 = nullptr;
     QLabel* Label7 = nullptr;
     QLabel* Label8 = nullptr;
-    zl::StringGrid* StringGrid1 = nullptr;
-    zl::StringGrid* StringGrid2 = nullptr;
-    zl::StringGrid* StringGrid3 = nullptr;
-    zl::StringGrid* StringGrid4 = nullptr;
+    ArchiveGrid* StringGrid1 = nullptr;
+    ArchiveGrid* StringGrid2 = nullptr;
+    ArchiveGrid* StringGrid3 = nullptr;
+    ArchiveGrid* StringGrid4 = nullptr;
     QPushButton* bt_DF_Read = nullptr;
     QPushButton* btSaveToTxt = nullptr;
     QPushButton* btExportToExel = nullptr;
@@ -117,8 +120,8 @@ public:
     void btWriteInfoClick();
     void speSerialDblClick();
     void speAddrChange() {}
-    // The archive read and the exports arrive with their own work.
-    void bt_DF_ReadClick() {}
+    void bt_DF_ReadClick();
+    // The exports arrive with their own work.
     void btSaveToTxtClick() {}
     void btExportToExelClick() {}
     void btExportToOOoClick() {}
@@ -150,6 +153,7 @@ private:
     QString iniPath_;
     std::unique_ptr<zl::IniFile> IniFile;
     ServiceLock lock_;
+    ArchiveReader reader_;
     bool closed_ = false;
     bool shown_ = false;
     QPoint place_;  // where LoadSettings put the window

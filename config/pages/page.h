@@ -31,6 +31,10 @@ struct PageContext {
     LiveTable& live;
     // The channel the channel tab has selected: 0 or 1.
     std::function<uint8_t()> channel;
+    // Hands the controller over to another program that `start` starts: the
+    // port is given back first; the window closes once the start succeeded,
+    // else the port is taken again. The start's result.
+    std::function<bool(const std::function<bool()>& start)> handOver = {};
 };
 
 class Page : public QWidget {

@@ -14,7 +14,7 @@
 
 #include "fixture.h"
 #include "inifile.h"
-#include "stringgrid.h"
+#include "archivegrid.h"
 
 namespace {
 
@@ -306,10 +306,10 @@ TEST_F(KorselTest, EveryControlSitsAtItsPlaceWithItsCaption)
 TEST_F(KorselTest, GridsCarryTheirTitlesAndRows)
 {
     TMainForm& f = makeForm();
-    for (zl::StringGrid* g : {f.StringGrid1, f.StringGrid3}) {
+    for (korsel::ArchiveGrid* g : {f.StringGrid1, f.StringGrid3}) {
         SCOPED_TRACE(g->objectName().toStdString());
-        EXPECT_EQ(g->columnCount(), 14);
-        EXPECT_EQ(g->rowCount(), 4220);
+        EXPECT_EQ(g->table().colCount(), 14);
+        EXPECT_EQ(g->table().rowCount(), 4220);
         const char* titles[] = {"№", "Дата", "Время", "Тпод", "Тобр", "Тп1", "Тп2",
                                 "Тп", "Тнар.", "Тграф", "Туст", "Ттреб", "tвозд", "Реле"};
         for (int c = 0; c < 14; ++c)
@@ -318,17 +318,20 @@ TEST_F(KorselTest, GridsCarryTheirTitlesAndRows)
         EXPECT_EQ(g->colWidth(1), 50);
         EXPECT_EQ(g->colWidth(2), 47);
         EXPECT_EQ(g->colWidth(13), 37);
-        EXPECT_EQ(g->rowHeight(1), 16);
+        EXPECT_EQ(g->tableRowHeight(0), 16);
+        EXPECT_EQ(g->tableRowHeight(1), 16);
         EXPECT_EQ(g->cell(1, 1), "");
     }
-    for (zl::StringGrid* g : {f.StringGrid2, f.StringGrid4}) {
+    for (korsel::ArchiveGrid* g : {f.StringGrid2, f.StringGrid4}) {
         SCOPED_TRACE(g->objectName().toStdString());
-        EXPECT_EQ(g->columnCount(), 16);
-        EXPECT_EQ(g->rowCount(), 5);
+        EXPECT_EQ(g->table().colCount(), 16);
+        EXPECT_EQ(g->table().rowCount(), 5);
         EXPECT_EQ(g->cell(4, 0), "Тип рег.");
         EXPECT_EQ(g->cell(10, 0), "tц.");
         EXPECT_EQ(g->cell(15, 0), "Защ.инт.");
+        EXPECT_EQ(g->colWidth(0), 47);
         EXPECT_EQ(g->colWidth(15), 47);
+        EXPECT_EQ(g->tableRowHeight(4), 16);
     }
 }
 
