@@ -283,25 +283,29 @@ protected:
         return b;
     }
 
-    // Arms each fault at the first pump at or past its block; the pump
-    // delivers the zero timer once per block.
+    // Arms each fault as the read reaches its block: the progress bar moves
+    // after every block, before the next one is asked.
     void arm(zlsim::Simulator& sim, const Schedule& schedule)
     {
-        form->ProgressBar1->setValue(0);
-        auto* t = new QTimer(form.get());
-        t->setInterval(0);
-        auto next = std::make_shared<size_t>(0);
-        QObject::connect(t, &QTimer::timeout, form.get(), [this, &sim, schedule, next, t] {
-            const auto done = uint32_t(form->ProgressBar1->value()) / zl::kArchiveBlockSize;
-            if (*next < schedule.size() && schedule[*next].block <= done)
-                sim.setFaults(schedule[(*next)++].fault);
-            if (*next == schedule.size()) {
-                t->stop();
-                t->deleteLater();
+        armed_ = std::make_unique<QObject>();
+        pending_ = schedule;
+        std::reverse(pending_.begin(), pending_.end());
+        auto due = [this, &sim](uint32_t block) {
+            if (!pending_.empty() && pending_.back().block == block) {
+                sim.setFaults(pending_.back().fault);
+                pending_.pop_back();
             }
-        });
-        t->start();
+        };
+        form->ProgressBar1->setValue(0);
+        due(0);
+        QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, armed_.get(),
+                         [due](int bytes) { due(uint32_t(bytes) / zl::kArchiveBlockSize); });
     }
+    bool allArmed() const { return pending_.empty(); }
+
+private:
+    std::unique_ptr<QObject> armed_;
+    Schedule pending_;
 };
 
 TEST_F(ArchiveWindowSoak, UnderMixedFaultsTheGridsAreTheDecodedMemory)
@@ -314,6 +318,7 @@ TEST_F(ArchiveWindowSoak, UnderMixedFaultsTheGridsAreTheDecodedMemory)
 
     arm(sim, kMixed);
     f.bt_DF_Read->click();
+    EXPECT_TRUE(allArmed());
 
     EXPECT_TRUE(dialogs.records().empty());
     EXPECT_EQ(f.lbRXE->text(), "20") << "the whole allowance was used";
@@ -335,6 +340,7 @@ TEST_F(ArchiveWindowSoak, PastTheAllowanceOneBoxAndTheGridsStayAsTheyWere)
     const Bytes changed = memory(sim);
     arm(sim, kMixedPastAllowance);
     f.bt_DF_Read->click();
+    EXPECT_TRUE(allArmed());
 
     EXPECT_EQ(boxTexts(), std::vector<QString>{"RX Error"});
     EXPECT_EQ(f.lbRXE->text(), "21");
@@ -363,18 +369,15 @@ TEST_F(ArchiveWindowSoak, ASimulatorKilledMidReadGivesOneBoxAndTheProcessIdles)
     f.ProgressBar1->setValue(0);
     constexpr int kKillAt = 2000;
     bool killed = false;
-    auto* t = new QTimer(&f);
-    t->setInterval(0);
-    QObject::connect(t, &QTimer::timeout, &f, [&] {
-        if (killed || f.ProgressBar1->value() < kKillAt * int(zl::kArchiveBlockSize))
+    QObject context;
+    QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged, &context, [&](int bytes) {
+        if (killed || bytes < kKillAt * int(zl::kArchiveBlockSize))
             return;
         killed = true;
         ::kill(zlsim.pid(), SIGKILL);
         EXPECT_EQ(zlsim.wait(10000), 128 + SIGKILL);
     });
-    t->start();
     f.bt_DF_Read->click();
-    delete t;
 
     ASSERT_TRUE(killed);
     EXPECT_FALSE(f.isReading());
