@@ -15,8 +15,6 @@
 #include <cctype>
 #include <csignal>
 #include <ctime>
-#include <functional>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -207,6 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, ArchiveReadSoak,
     ::testing::Values(
         ReadCase{"twenty lost replies in the first block", {{0, lost(20)}}, Outcome::Done, 20},
+        ReadCase{"twenty lost replies armed ahead by skip", {{0, {.silent = true, .count = 20, .skip = 6000}}},
+                 Outcome::Done, 20},
         ReadCase{"lost replies at the channel boundary and in the last block",
                  {{4223, lost(8)}, {4224, lost(7)}, {kBlocks - 1, lost(5)}}, Outcome::Done, 20},
         ReadCase{"a bad CRC in twenty blocks", spread(badCrc(1), 20), Outcome::Done, 20},
