@@ -187,7 +187,7 @@ TEST_F(StatSoak, KilledBetweenTicksItLosesNoLineAndLeavesNoneHalfWritten)
         next = nextTick();
         ASSERT_FALSE(HasFailure());
     }
-    EXPECT_GE(size_t(next), acked.size());
+    EXPECT_GE(acked.size(), 100u) << "the rounds logged next to nothing";
 }
 
 // A write the disk cannot take whole is taken back: the next tick, of this
@@ -198,10 +198,12 @@ TEST_F(StatSoak, ALineThatDoesNotFitIsTakenBackAndTheNextStartsCleanly)
     int next = nextTick();
     ASSERT_FALSE(HasFailure());
 
-    // Room for half a line more in the longer file.
+    // Room for half a line more in the longer file: nothing of it stays.
     const size_t line = expectedLine(next, 0).size();
-    const rlim_t limit = rlim_t(std::max(fileSize(0), fileSize(1)) + line / 2);
-    runAndKill(next, 3, 0, limit);
+    const int longer = fileSize(0) >= fileSize(1) ? 0 : 1;
+    const size_t size = fileSize(longer);
+    runAndKill(next, 3, 0, rlim_t(size + line / 2));
+    EXPECT_EQ(fileSize(longer), size);
     next = nextTick();
     ASSERT_FALSE(HasFailure());
 
