@@ -182,14 +182,21 @@ QString StatLogger::append(const QString& path, const std::string& head, const s
     if (fd < 0)
         return failed(errno);
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    // A file that is new or still empty gets its header first.
-    if (ok && st.st_size == 0)
-        ok = zl::writeAll(fd, head);
-    // Each line in one write and on disk before the next tick, so a crash
-    // loses at most the line in hand.
-    ok = ok && zl::writeAll(fd, line) && ::fdatasync(fd) == 0;
-    const int err = errno;
+    const bool sized = ::fstat(fd, &st) == 0;
+    // A file that is new or still empty gets its header first. Each line in
+    // one write and on disk before the next tick, so a crash loses at most
+    // the line in hand.
+    bool ok = sized && (st.st_size != 0 || zl::writeAll(fd, head)) && zl::writeAll(fd, line);
+    int err = errno;
+    // A full disk takes part of a write: take it back, or the next line
+    // would run on from half of this one.
+    if (!ok && sized) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd, st.st_size);
+    }
+    if (ok && ::fdatasync(fd) != 0) {
+        ok = false;
+        err = errno;
+    }
     if (::close(fd) != 0 && ok)
         return failed(errno);
     return ok ? QString() : failed(err);

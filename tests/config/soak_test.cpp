@@ -1,0 +1,213 @@
+// The live table on a bad line, end to end on the simulator: many ticks with
+// faults drawn at random (seeded) over the three requests of each tick, and
+// a spell of silence. The controller shows new values every tick, so a cell
+// can only show what this tick's reply held or what it showed before.
+#include <QLocale>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "codecs.h"
+#include "fixture.h"
+#include "livetable.h"
+#include "modes.h"
+
+namespace {
+
+using Row = std::vector<QString>;
+
+uint8_t bcd(int v) { return uint8_t((v / 10) << 4 | (v % 10)); }
+
+// Values of tick `k` on channel `ch`, unlike those of any other tick or
+// channel; one alarm bit, so the rotation shows its text whatever the cursor.
+zl::TChannelState snapshot(int k, int ch)
+{
+    const int base = 10 * k + ch;
+    zl::TChannelState s;
+    s.Mode = int8_t((k + ch) % 8);
+    s.ValveBits = uint8_t(2 << (k % 4));
+    s.Rele = int8_t((k + ch) % 2);
+    s.AlarmBits = uint8_t(1 << ((k + ch) % 8));
+    s.TSet = int16_t(200 + base);
+    s.TDir = int16_t(600 + base);
+    s.TRet = int16_t(400 + base);
+    s.TOut = int16_t(-100 - base);
+    s.Tp1 = int16_t(500 + base);
+    s.Tp2 = int16_t(-50 - base);
+    s.TReq = int16_t(700 + base);
+    s.TVozd = int16_t(1000 + 7 * base);
+    s.Delta = int16_t(-base);
+    return s;
+}
+
+zl::TClock clockOf(int k)
+{
+    return zl::TClock{0x00, 0x30, bcd(k % 24), 1, bcd(k % 28 + 1), bcd(k % 12 + 1), bcd(30 + k % 50)};
+}
+
+// Row ch + 1 as the live table writes it from `s`.
+Row rowOf(const zl::TChannelState& s, int ch)
+{
+    auto temp = [](int16_t v) { return QString::fromStdString(zl::TempToStr(v)); };
+    int bit = 0;
+    while (!(s.AlarmBits & (1 << bit)))
+        ++bit;
+    return {QString::number(ch + 1),
+            QString::fromStdString(zl::modeName(s.Mode)),
+            QString(),
+            s.Rele ? QStringLiteral("Вкл.") : QStringLiteral("Выкл."),
+            tarmis::livetable::alarmText(bit),
+            temp(s.TSet),
+            temp(s.TDir),
+            temp(s.TRet),
+            temp(s.TOut),
+            temp(s.Tp1),
+            temp(s.Tp2),
+            temp(s.TReq),
+            tarmis::livetable::hundredthsText(s.TVozd, QLocale::system().decimalPoint()),
+            temp(s.Delta)};
+}
+
+std::string show(const Row& r)
+{
+    std::string out;
+    for (const QString& c : r)
+        out += "[" + c.toStdString() + "]";
+    return out;
+}
+
+// A fault and whether a read that meets it fails. Past the reply time-out
+// of 1900 ms the reply comes during the next request and must not be taken
+// for it; a reply longer than the record still holds it whole.
+struct Kind {
+    const char* what;
+    zlsim::Faults fault;
+    bool fails;
+    int weight;
+};
+const Kind kKinds[] = {
+    {"none", {}, false, 4},
+    {"noise", {.noiseBytes = 200}, false, 2},
+    {"late within the time-out", {.delayMs = 300}, false, 1},
+    {"long", {.lengthDelta = 5}, false, 1},
+    {"short", {.lengthDelta = -1}, true, 2},
+    {"empty", {.lengthDelta = -28}, true, 1},
+    {"lost", {.silent = true}, true, 1},
+    {"bad CRC", {.badCrc = true}, true, 1},
+    {"another address", {.foreignAddress = true}, true, 1},
+    {"late past the time-out", {.delayMs = 2100}, true, 1},
+};
+const Kind kSilence{"silence", {.silent = true}, true, 0};
+
+class LiveTableSoak : public TarmisTest {
+protected:
+    Row row(int r) const
+    {
+        Row out;
+        for (int c = 0; c < tarmis::livetable::kCols; ++c)
+            out.push_back(form->live().sgMain->cell(c, r));
+        return out;
+    }
+};
+
+// Each tick asks state 1, state 2 and the clock, in this order; a fault
+// spoils `count` replies from the `skip`-th on. Ticks 12 and 13 meet a
+// controller that answers nothing.
+TEST_F(LiveTableSoak, UnderRandomFaultsACellShowsOnlyWhatTheControllerSentAndSilenceBacksOff)
+{
+    zlsim::Simulator& sim = addSim(1);
+    sim.withState([](zlsim::ControllerState& s) { s.frozen = true; });
+    TMainForm& f = makeForm();
+    f.FormShow();
+    ASSERT_TRUE(dialogs.records().empty());
+    ASSERT_EQ(f.state().ChannelCount, 2);
+
+    // Kinds come from a shuffled deck, each as often as its weight, so
+    // every kind is met.
+    std::mt19937 rng(13);
+    std::vector<const Kind*> deck;
+    auto draw = [&]() -> const Kind& {
+        if (deck.empty()) {
+            for (const Kind& k : kKinds)
+                deck.insert(deck.end(), size_t(k.weight), &k);
+            std::shuffle(deck.begin(), deck.end(), rng);
+        }
+        const Kind* k = deck.back();
+        deck.pop_back();
+        return *k;
+    };
+    std::uniform_int_distribution<int> pickSkip(0, 2), pickCount(1, 2);
+
+    constexpr int kTicks = 30;
+    constexpr int kSilentFrom = 12, kSilentTo = 13;
+    std::array<Row, 2> shown{row(1), row(2)};
+    QString datePanel = f.panelText(2);
+    int failedTicks = 0;
+    std::set<std::string> met;
+    for (int k = 0; k < kTicks; ++k) {
+        const bool silence = k >= kSilentFrom && k <= kSilentTo;
+        const Kind& kind = silence ? kSilence : draw();
+        met.insert(kind.what);
+        zlsim::Faults fault = kind.fault;
+        fault.skip = silence ? 0 : pickSkip(rng);
+        fault.count = silence ? 0 : pickCount(rng);
+        auto spoilt = [&](int request) {
+            return kind.fails && request >= fault.skip && (fault.count == 0 || request < fault.skip + fault.count);
+        };
+        SCOPED_TRACE("tick " + std::to_string(k) + ": " + kind.what + ", skip " + std::to_string(fault.skip) +
+                     ", count " + std::to_string(fault.count));
+
+        sim.withState([&](zlsim::ControllerState& s) {
+            s.ch[0].state = snapshot(k, 0);
+            s.ch[1].state = snapshot(k, 1);
+            s.clock = clockOf(k);
+        });
+        sim.setFaults(fault);
+        const size_t boxesBefore = dialogs.records().size();
+        f.live().Timer1Timer();
+        sim.clearFaults();
+
+        int failed = 0;
+        for (int ch = 0; ch < 2; ++ch) {
+            SCOPED_TRACE("channel " + std::to_string(ch + 1));
+            const Row now = row(ch + 1);
+            if (spoilt(ch)) {
+                ++failed;
+                EXPECT_EQ(show(now), show(shown[size_t(ch)])) << "a failed read changes nothing";
+            } else {
+                EXPECT_EQ(show(now), show(rowOf(snapshot(k, ch), ch)));
+                EXPECT_EQ(f.state().ChState[size_t(ch)], snapshot(k, ch));
+            }
+            shown[size_t(ch)] = now;
+        }
+        const QString date = f.panelText(2);
+        if (spoilt(2))
+            EXPECT_EQ(date, datePanel);
+        else
+            EXPECT_EQ(date, QString::fromStdString("Дата: " + zl::ClockDateText(clockOf(k))));
+        datePanel = date;
+
+        // One box per failing channel, shown with the timer off and set to
+        // ten seconds; after the tick the timer runs, at ten seconds only
+        // when a state read failed.
+        ASSERT_EQ(dialogs.records().size(), boxesBefore + size_t(failed));
+        for (size_t i = boxesBefore; i < dialogs.records().size(); ++i) {
+            const auto& box = dialogs.records()[i];
+            EXPECT_TRUE(box.text.startsWith("Ошибка связи! (ZL_State_Rd)")) << box.text.toStdString();
+            EXPECT_EQ(box.timerActive, false);
+            EXPECT_EQ(box.timerInterval, 10000);
+        }
+        EXPECT_TRUE(f.live().Timer1->isActive());
+        EXPECT_EQ(f.live().Timer1->interval(), failed ? 10000 : 1000);
+        failedTicks += failed > 0;
+    }
+    // The draw met every kind of fault, and both outcomes often enough.
+    EXPECT_EQ(met.size(), std::size(kKinds) + 1);
+    EXPECT_GE(failedTicks, 6);
+    EXPECT_LE(failedTicks, kTicks - 6);
+}
+
+}  // namespace
