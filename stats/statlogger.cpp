@@ -172,17 +172,45 @@ void StatLogger::Timer2Timer()
         report(failures.join(QLatin1Char('\n')));
 }
 
+namespace {
+
+// Where the file's last complete line ends: just after its last LF, or 0
+// when no LF is near the end (only a torn header).
+off_t wholeLinesEnd(int fd, off_t size)
+{
+    constexpr off_t kLookBack = 65536;  // far longer than any line
+    const off_t from = size > kLookBack ? size - kLookBack : 0;
+    std::string tail(size_t(size - from), '\0');
+    if (::pread(fd, tail.data(), tail.size(), from) != ssize_t(tail.size()))
+        return size;  // unreadable: leave the file as it is
+    const size_t lf = tail.rfind('\n');
+    if (lf == std::string::npos)
+        return from == 0 ? 0 : size;
+    return from + off_t(lf) + 1;
+}
+
+}  // namespace
+
 QString StatLogger::append(const QString& path, const std::string& head, const std::string& line)
 {
     auto failed = [&path](int err) {
         return QStringLiteral("Не удалось записать файл %1: %2").arg(path, errnoText(err));
     };
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return failed(errno);
     struct stat st {};
-    const bool sized = ::fstat(fd, &st) == 0;
+    bool sized = ::fstat(fd, &st) == 0;
+    // A line cut short by a crash or a kill mid-write is dropped before the
+    // next one goes on, so it cannot run into it.
+    if (sized && st.st_size > 0) {
+        const off_t whole = wholeLinesEnd(fd, st.st_size);
+        if (whole != st.st_size) {
+            sized = ::ftruncate(fd, whole) == 0;
+            st.st_size = whole;
+        }
+    }
     // A file that is new or still empty gets its header first. Each line in
     // one write and on disk before the next tick, so a crash loses at most
     // the line in hand.

@@ -70,7 +70,7 @@ TEST_F(StatTest, NewFileGetsHeaderTitlesAndOneLinePerTick)
     EXPECT_TRUE(dialogs.records().empty());
 }
 
-TEST_F(StatTest, HeaderIsWrittenOnlyIntoANewOrEmptyFile)
+TEST_F(StatTest, HeaderIsWrittenOnlyIntoANewOrEmptyFileAndTornLinesGo)
 {
     const std::string line = cp("05.03.2027\t9:07:03\t00.00.00\t00:00:00\tОтключен\t0\t0\t0\t0,0\t0,0\t0,0\t0,0\t0,0\t0,0\t0,0\t0\t0,0\n");
     const struct Case {
@@ -82,6 +82,9 @@ TEST_F(StatTest, HeaderIsWrittenOnlyIntoANewOrEmptyFile)
         {"new file", false, "", cp(kHeader) + line},
         {"existing empty file", true, "", cp(kHeader) + line},
         {"existing file", true, "earlier\n", "earlier\n" + line},
+        // A line a kill cut short is dropped, never run into by the next one.
+        {"file ending in half a line", true, "earlier\n05.03.2027\t9:0", "earlier\n" + line},
+        {"file holding half a header", true, "#SERIAL_NUMB", cp(kHeader) + line},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
