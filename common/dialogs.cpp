@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "inifile.h"
+
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -164,23 +166,24 @@ InputResult ScriptedDialogs::input(QWidget*, const QString& caption, const QStri
 {
     Record r = record(Kind::Input, prompt, caption, MsgIcon::None, Ok | Cancel);
     r.initial = initial;
+    const Answer a = askForText(std::move(r));
+    return InputResult{a.accepted ? a.text : initial, a.accepted};
+}
+
+ScriptedDialogs::Answer ScriptedDialogs::askForText(Record r)
+{
     records_.push_back(std::move(r));
     Answer fallback;
     fallback.accepted = false;
     fallback.loopMs = defaultLoopMs_;
-    Answer a = next(std::move(fallback));
-    return InputResult{a.accepted ? a.text : initial, a.accepted};
+    return next(std::move(fallback));
 }
 
 QString ScriptedDialogs::openFile(QWidget*, const QString& caption, const QString& folder)
 {
     Record r = record(Kind::OpenFile, QString(), caption, MsgIcon::None, Ok | Cancel);
     r.initial = folder;
-    records_.push_back(std::move(r));
-    Answer fallback;
-    fallback.accepted = false;
-    fallback.loopMs = defaultLoopMs_;
-    Answer a = next(std::move(fallback));
+    const Answer a = askForText(std::move(r));
     return a.accepted ? a.text : QString();
 }
 
@@ -190,11 +193,7 @@ QString ScriptedDialogs::saveFile(QWidget*, const QString& caption, const QStrin
     Record r = record(Kind::SaveFile, filter, caption, MsgIcon::None, Ok | Cancel);
     r.initial = folder;
     r.suffix = defaultSuffix;
-    records_.push_back(std::move(r));
-    Answer fallback;
-    fallback.accepted = false;
-    fallback.loopMs = defaultLoopMs_;
-    Answer a = next(std::move(fallback));
+    const Answer a = askForText(std::move(r));
     return a.accepted ? a.text : QString();
 }
 
@@ -203,12 +202,18 @@ InputResult ScriptedDialogs::password(QWidget*, const QString& caption, const QS
 {
     Record r = record(Kind::Input, prompt, caption, MsgIcon::None, Ok | Cancel);
     r.masked = true;
-    records_.push_back(std::move(r));
-    Answer fallback;
-    fallback.accepted = false;
-    fallback.loopMs = defaultLoopMs_;
-    Answer a = next(std::move(fallback));
+    const Answer a = askForText(std::move(r));
     return InputResult{a.accepted ? a.text.left(maxLength) : QString(), a.accepted};
+}
+
+void saveSettingsFile(IniFile& ini, Dialogs& dialogs, QWidget* parent)
+{
+    if (ini.UpdateFile())
+        return;
+    dialogs.error(parent,
+                  QStringLiteral("Не удалось сохранить настройки в файл %1: %2")
+                      .arg(QString::fromStdString(ini.fileName()), QString::fromStdString(ini.lastError())),
+                  QStringLiteral("Ошибка"));
 }
 
 }  // namespace zl

@@ -56,6 +56,11 @@ public:
                                  int maxLength) = 0;
 };
 
+// Writes the settings file; a failure is told in an error box naming the
+// file, since settings lost silently are found out only at the next start.
+class IniFile;
+void saveSettingsFile(IniFile& ini, Dialogs& dialogs, QWidget* parent);
+
 // The real boxes. Texts are shown as plain text, never as rich text.
 class QtDialogs : public Dialogs {
 public:
@@ -141,6 +146,8 @@ private:
     Record record(Kind kind, const QString& text, const QString& caption, MsgIcon icon,
                   MsgButtons buttons) const;
     Answer next(Answer fallback);
+    // Records a box that is answered with a text; cancelled without an answer.
+    Answer askForText(Record r);
 
     std::deque<Answer> answers_;
     std::vector<Record> records_;

@@ -281,13 +281,7 @@ void TMainForm::FormClose()
         state_.IniPort = link_.ActivePort;
     if (IniFile) {
         SaveSettings(*IniFile);
-        if (!IniFile->UpdateFile()) {
-            dialogs_.error(this,
-                           QStringLiteral("Не удалось сохранить настройки в файл %1: %2")
-                               .arg(QString::fromStdString(IniFile->fileName()),
-                                    fromUtf8(IniFile->lastError())),
-                           QStringLiteral("Ошибка"));
-        }
+        zl::saveSettingsFile(*IniFile, dialogs_, this);
         IniFile.reset();
     }
     link_.ClosePort();

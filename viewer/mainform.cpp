@@ -465,13 +465,7 @@ void TMainForm::FormClose()
     IniPort = link_.ActivePort;
     if (IniFile) {
         SaveSettings(*IniFile);
-        if (!IniFile->UpdateFile()) {
-            dialogs_.error(this,
-                           QStringLiteral("Не удалось сохранить настройки в файл %1: %2")
-                               .arg(QString::fromStdString(IniFile->fileName()),
-                                    QString::fromStdString(IniFile->lastError())),
-                           QStringLiteral("Ошибка"));
-        }
+        zl::saveSettingsFile(*IniFile, dialogs_, this);
         IniFile.reset();
     }
     link_.ClosePort();
