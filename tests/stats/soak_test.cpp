@@ -107,7 +107,9 @@ protected:
 
     // Checks a channel's file: the header, then complete lines of ticks in
     // rising order, each byte for byte as logged, every reported tick among
-    // them. Returns the ticks found.
+    // them. A kill in the middle of a write may leave part of a line at the
+    // very end (the next append drops it); anywhere else it is a fault.
+    // Returns the ticks found.
     std::vector<int> checkFile(int ch)
     {
         const std::string bytes = read(tarmis::statfile::fileName(517, ch, now.date()));
@@ -122,7 +124,10 @@ protected:
         while (at < bytes.size()) {
             const size_t end = bytes.find('\n', at);
             if (end == std::string::npos) {
-                ADD_FAILURE() << "channel " << ch + 1 << ": a partial line at the end: " << bytes.substr(at);
+                const std::string rest = bytes.substr(at);
+                if (head.rfind(rest, 0) == 0 || expectedLinePrefixOfSomeTick(rest, ch))
+                    break;
+                ADD_FAILURE() << "channel " << ch + 1 << ": a torn line that no tick wrote: " << rest;
                 break;
             }
             const std::string line = bytes.substr(at, end + 1 - at);
@@ -159,9 +164,20 @@ protected:
         return next;
     }
 
+    // The file up to its last complete line.
     size_t fileSize(int ch) const
     {
-        return read(tarmis::statfile::fileName(517, ch, now.date())).size();
+        const std::string bytes = read(tarmis::statfile::fileName(517, ch, now.date()));
+        const size_t lf = bytes.rfind('\n');
+        return lf == std::string::npos ? 0 : lf + 1;
+    }
+
+    bool expectedLinePrefixOfSomeTick(const std::string& part, int ch)
+    {
+        for (int k = 0; k < 2000; ++k)
+            if (expectedLine(k, ch).rfind(part, 0) == 0)
+                return true;
+        return false;
     }
 
     std::set<int> acked;
@@ -198,7 +214,9 @@ TEST_F(StatSoak, ALineThatDoesNotFitIsTakenBackAndTheNextStartsCleanly)
     int next = nextTick();
     ASSERT_FALSE(HasFailure());
 
-    // Room for half a line more in the longer file: nothing of it stays.
+    // Room for half a line more in the longer file: nothing of it stays once
+    // the logger has run again (a kill may land between the short write and
+    // its undoing).
     const size_t line = expectedLine(next, 0).size();
     const int longer = fileSize(0) >= fileSize(1) ? 0 : 1;
     const size_t size = fileSize(longer);
