@@ -295,6 +295,20 @@ TEST(DecodeArchive, TwoChannelsSplitTheMemoryInHalves)
     }
 }
 
+// Grids never titled or sized (a fresh table) take their rows as well.
+TEST(DecodeArchive, GridsOfAnySizeGetTheirRows)
+{
+    Image img;
+    img.settings(0x41F80, 21);
+    std::array<korsel::GridTable, 4> fresh;
+    korsel::decodeArchive(img.bytes, 1, {&fresh[0], &fresh[1], &fresh[2], &fresh[3]});
+    EXPECT_EQ(fresh[0].rowCount(), 8445);
+    EXPECT_EQ(fresh[1].rowCount(), 5);
+    EXPECT_EQ(fresh[1].colCount(), 16);
+    EXPECT_EQ(fresh[1].cell(14, 1), "21");
+    EXPECT_EQ(fresh[2].rowCount(), 0) << "a channel the controller lacks is left alone";
+}
+
 TEST(DecodeArchive, OneChannelTakesTheWholeMemoryAndLeavesChannel2Alone)
 {
     Image img;

@@ -1,5 +1,6 @@
 #include "archiverecords.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "codecs.h"
@@ -105,6 +106,9 @@ void decodeArchive(std::span<const uint8_t> image, int channelCount, const Archi
             }
         }
         if (settings) {
+            // Its title row and four record rows, whatever it held before.
+            const int rows = std::max(settings->rowCount(), 1 + int(zl::kArchiveSettingsCount));
+            settings->resize(std::max(settings->colCount(), kSettingsCols), rows);
             zl::TArchiveSettings rec;
             for (uint32_t j = 0; j < zl::kArchiveSettingsCount; ++j) {
                 zl::decode(image.data() + zl::archiveSettingsOffset(k, channelCount, j), rec);
