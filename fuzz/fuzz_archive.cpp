@@ -1,7 +1,7 @@
 // Archive blocks as the viewer decodes them: any 32 bytes make a data row
-// and a settings row (or an empty one) without reading past the record,
-// every record round-trips through its field table, and a whole image made
-// of the input decodes into grids of the expected shape.
+// and a settings row (or an empty one) without reading past the record, and
+// a whole image made of the input decodes into grids of the expected shape.
+// (The records' own round trip is fuzz_records'.)
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -10,30 +10,12 @@
 #include "gridtable.h"
 #include "records.h"
 
-namespace {
-
-template <class T>
-void roundTrip(const std::vector<uint8_t>& in)
-{
-    T r;
-    zl::decode(in.data(), r);
-    std::vector<uint8_t> out(T::kSize);
-    zl::encode(r, out.data());
-    if (out != in)
-        std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 32)
         return 0;
     // The block on the heap, exactly its size, so a read past it is reported.
     const std::vector<uint8_t> block(data, data + 32);
-    roundTrip<zl::TArchiveRecord>(block);
-    roundTrip<zl::TArchiveSettings>(block);
-
     korsel::GridTable rows(16, 2);
     zl::TArchiveRecord rec;
     zl::decode(block.data(), rec);

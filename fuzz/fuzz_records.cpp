@@ -36,5 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     roundTrip<zl::THoliday>(data, size);
     roundTrip<zl::TTsRec>(data, size);
     roundTrip<zl::TRetGraf>(data, size);
+    roundTrip<zl::TArchiveRecord>(data, size);
+    roundTrip<zl::TArchiveSettings>(data, size);
     return 0;
 }
