@@ -16,9 +16,12 @@
 #include <thread>
 
 #include "fixture.h"
+#include "processes.h"
 #include "pages/archivepage.h"
 
 namespace {
+
+void pumpEvents() { QCoreApplication::processEvents(); }
 
 constexpr int kPort = 3;
 
@@ -42,18 +45,6 @@ bool alive(qint64 pid)
     const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
-
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
-    return true;
 }
 
 class ArchivePageTest : public TarmisTest {
@@ -176,7 +167,7 @@ TEST_F(ArchivePageTest, NothingAsksTheControllerDuringTheErasesPause)
     ASSERT_FALSE(dialogs.records().empty());
     EXPECT_EQ(dialogs.records().back().text, "Операция завершена успешно!");
     // Afterwards the table goes on.
-    EXPECT_TRUE(waitFor([&] { return sim->requestCount(6) >= 1; }, 5000));
+    EXPECT_TRUE(zltest::waitFor([&] { return sim->requestCount(6) >= 1; }, 5000, pumpEvents));
 }
 
 TEST_F(TarmisTest, WithoutAControllerTheEraseDoesNothingAtAll)
@@ -266,7 +257,7 @@ TEST_F(ArchivePageTest, AViewerThatCannotStartIsReportedAndTheToolStaysConnected
     std::string info;
     EXPECT_TRUE(link.ZL_Info_Rd(info));
     sim->clearRequests();
-    EXPECT_TRUE(waitFor([&] { return sim->requestCount(6) >= 1; }, 5000));
+    EXPECT_TRUE(zltest::waitFor([&] { return sim->requestCount(6) >= 1; }, 5000, pumpEvents));
 }
 
 // A program that took the port while it was free keeps it: the tool says so
@@ -337,10 +328,10 @@ TEST_F(ArchivePageTest, TheRealViewerTakesTheControllerOver)
     ASSERT_GT(pid, 0);
 
     // korsel asks who is there, then reads the device information.
-    EXPECT_TRUE(waitFor([&] { return sim->requestCount(9) >= 1 && sim->requestCount(3) >= 2; }, 15000));
+    EXPECT_TRUE(zltest::waitFor([&] { return sim->requestCount(9) >= 1 && sim->requestCount(3) >= 2; }, 15000, pumpEvents));
     const std::string korselIni = ports.file("korsel.INI");
     ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
-    EXPECT_TRUE(waitFor([&] { return !alive(pid); }, 10000));
+    EXPECT_TRUE(zltest::waitFor([&] { return !alive(pid); }, 10000, pumpEvents));
     EXPECT_NE(readFile(korselIni).find("COM port=3"), std::string::npos) << readFile(korselIni);
     EXPECT_EQ(dialogs.records().size(), 1u);
 }

@@ -10,33 +10,10 @@
 #include <csignal>
 
 #include "ports_folder.h"
+#include "processes.h"
 #include "simulator.h"
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-// Whether the process has its own handler for `sig` (SigCgt in /proc).
-bool catches(qint64 pid, int sig)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
-    }
-    return false;
-}
 
 // A copy of tarmis in the ports folder's directory (the INI file lives
 // beside the program), started offscreen on those ports.
@@ -82,7 +59,7 @@ TEST_F(TarmisProgram, TerminationDuringTheNotFoundBoxSavesSettings)
     seed.write("[General]\nCOM port=3\nDevice address=7\n");
     seed.close();
     start();
-    ASSERT_TRUE(waitFor([&] { return catches(p.processId(), SIGTERM); }, 10000));
+    ASSERT_TRUE(zltest::waitFor([&] { return zltest::catchesSignal(pid_t(p.processId()), SIGTERM); }, 10000));
 
     const QByteArray text = terminateAndReadIni();
     EXPECT_TRUE(text.contains("Left=397")) << text.toStdString();
@@ -95,7 +72,7 @@ TEST_F(TarmisProgram, FindsTheControllerPollsItAndSavesSettingsOnSigterm)
     zlsim::Simulator& sim = ports.addSim(4);
     start();
     // The live table polls the state of both channels every second.
-    EXPECT_TRUE(waitFor([&] { return sim.requestCount(6) >= 4; }, 10000));
+    EXPECT_TRUE(zltest::waitFor([&] { return sim.requestCount(6) >= 4; }, 10000));
 
     const QByteArray text = terminateAndReadIni();
     EXPECT_TRUE(text.contains("COM port=4")) << text.toStdString();

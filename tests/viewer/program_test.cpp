@@ -11,33 +11,10 @@
 #include <functional>
 
 #include "ports_folder.h"
+#include "processes.h"
 #include "simulator.h"
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-// Whether the process has its own handler for `sig` (SigCgt in /proc).
-bool catches(qint64 pid, int sig)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
-    }
-    return false;
-}
 
 // A copy of korsel in the ports folder's parent, so its INI file is ours.
 struct Program {
@@ -55,7 +32,7 @@ struct Program {
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(exe, {});
         ASSERT_TRUE(p.waitForStarted(5000));
-        ASSERT_TRUE(waitFor([&] { return catches(p.processId(), SIGTERM); }, 10000));
+        ASSERT_TRUE(zltest::waitFor([&] { return zltest::catchesSignal(pid_t(p.processId()), SIGTERM); }, 10000));
     }
     void writeIni(const QByteArray& text)
     {
@@ -102,7 +79,7 @@ TEST(KorselProgram, FindsTheControllerReadsItsInformationAndSavesSettingsOnSigte
     Program korsel(ports);
     korsel.start();
     // The identity of the search, then serial, address, text and identity.
-    EXPECT_TRUE(waitFor([&] { return sim.requestCount(3) >= 2; }, 10000));
+    EXPECT_TRUE(zltest::waitFor([&] { return sim.requestCount(3) >= 2; }, 10000));
     korsel.terminateAndWait();
     EXPECT_EQ(sim.requestCount(7), 1u);
     EXPECT_EQ(korsel.ini(), "[General]\nLeft=386\nTop=59\nCOM port=4\nDevice address=1\n");
