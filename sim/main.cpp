@@ -11,6 +11,7 @@
 #include <string>
 
 #include "baud.h"
+#include "codecs.h"
 #include "simulator.h"
 
 namespace {
@@ -78,18 +79,15 @@ const char kUsage[] =
     "  settings records 1..4: the channel's coefficients (the first with mode 0)\n"
     "The seeds change the measured values only, never the layout or the stamps.\n";
 
-// Decimal digits with a minus sign where negative values are allowed; no
-// blanks, no plus sign, nothing after the digits.
+// The digits alone, with a minus sign where negative values are allowed.
 bool parseNumber(const std::string& s, long long lo, long long hi, long long& out)
 {
-    const size_t first = lo < 0 && s.size() > 1 && s[0] == '-' ? 1 : 0;
-    if (s.size() == first || s.size() - first > 12 ||
-        s.find_first_not_of("0123456789", first) != std::string::npos)
+    zl::IntSyntax syntax = zl::kOptionInt;
+    syntax.minus = lo < 0;
+    const auto n = zl::parseInt(s, lo, hi, syntax);
+    if (!n)
         return false;
-    const long long v = std::stoll(s);
-    if (v < lo || v > hi)
-        return false;
-    out = v;
+    out = n.value;
     return true;
 }
 
@@ -217,10 +215,13 @@ int main(int argc, char** argv)
             else if (arg == "--archive-seed")
                 opts.archiveSeed = static_cast<uint32_t>(number(0, 4294967295LL));
             else if (arg == "--guard") {
-                const long g = value.size() == 4 && value.find_first_not_of(
-                                   "0123456789abcdefABCDEF") == std::string::npos
-                                   ? std::strtol(value.c_str(), nullptr, 16)
-                                   : -1;
+                constexpr zl::IntSyntax kHexDigits{.leadingBlanks = false,
+                                                   .trailingBlanks = false,
+                                                   .plus = false,
+                                                   .minus = false,
+                                                   .digits = zl::IntSyntax::Hex};
+                const auto n = zl::parseInt(value, 0, 0xFFFF, kHexDigits);
+                const long g = value.size() == 4 && n ? long(n.value) : -1;
                 if (g < 0)
                     throw std::string("bad value for --guard: " + value + " (four hex digits)");
                 opts.addrGuard = {static_cast<uint8_t>(g >> 8), static_cast<uint8_t>(g & 0xFF)};

@@ -1,53 +1,25 @@
 #include "fields.h"
 
-#include <QScrollBar>
-
-#include <QRegularExpression>
-
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSpinBox>
 
 #include <algorithm>
+#include <climits>
+#include <string>
 
 #include "codecs.h"
-#include "guard.h"
 #include "stringgrid.h"
 
 namespace tarmis {
+namespace fields {
 
 namespace {
 
-// Whether the text has the shape of a decimal number at all.
-bool looksDecimal(const QString& text)
-{
-    int i = 0;
-    const int n = int(text.size());
-    auto blank = [&](int k) { return text[k] == QLatin1Char(' ') || text[k] == QLatin1Char('\t'); };
-    while (i < n && blank(i))
-        ++i;
-    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        ++i;
-    int digits = 0;
-    bool separator = false;
-    for (; i < n; ++i) {
-        if (text[i].isDigit() && text[i].unicode() < 128)
-            ++digits;
-        else if ((text[i] == QLatin1Char(',') || text[i] == QLatin1Char('.')) && !separator)
-            separator = true;
-        else
-            break;
-    }
-    while (i < n && blank(i))
-        ++i;
-    return digits > 0 && i == n;
-}
+std::string utf8(const QString& text) { return text.toStdString(); }
 
 }  // namespace
-
-// ------------------------------------------------------------ conversions
-
-namespace fields {
 
 QString notAnInteger(const QString& text)
 {
@@ -61,10 +33,10 @@ QString notANumber(const QString& text)
 
 Converted<int16_t> tenthsOf(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    if (auto v = zl::parseTenths(std::string_view(utf8.constData(), size_t(utf8.size()))))
-        return {v, {}};
-    return {std::nullopt, looksDecimal(text) ? badData() : notANumber(text)};
+    const zl::Number<int16_t> v = zl::parseTenths(utf8(text));
+    if (v)
+        return {v.value, {}};
+    return {std::nullopt, v.error == zl::NumberError::OutOfRange ? badData() : notANumber(text)};
 }
 
 Converted<int16_t> tenthsOf(const MaskEdit* field)
@@ -77,15 +49,14 @@ Converted<int16_t> tenthsOf(const MaskEdit* field)
 
 Converted<int8_t> signedByteOf(const QString& text)
 {
-    int v = 0;
-    try {
-        v = zl::StrToInt(text);
-    } catch (const zl::ConvertError&) {
+    // The library's integers are 32-bit: past that the text is no integer at
+    // all; within it, a value that is no signed byte is bad data.
+    const zl::Number<int64_t> v = zl::parseInt(utf8(text), INT32_MIN, INT32_MAX, zl::kLibraryInt);
+    if (!v)
         return {std::nullopt, notAnInteger(text)};
-    }
-    if (v < INT8_MIN || v > INT8_MAX)
+    if (v.value < INT8_MIN || v.value > INT8_MAX)
         return {std::nullopt, badData()};
-    return {int8_t(v), {}};
+    return {int8_t(v.value), {}};
 }
 
 Converted<uint8_t> indexOf(const QComboBox* box)
@@ -165,15 +136,11 @@ void makeEditable(zl::StringGrid* grid)
 
 std::optional<int> toInt(const QString& text)
 {
-    static const QRegularExpression kInt(QStringLiteral("^ *([+-]?)([0-9]+)$"));
-    const auto m = kInt.match(text);
-    if (!m.hasMatch())
+    const zl::Number<int64_t> v = zl::parseInt(utf8(text), INT_MIN, INT_MAX, zl::kCellInt);
+    if (v.error == zl::NumberError::NotNumber)
         return std::nullopt;
     // Far beyond every range the pages check, yet no overflow.
-    qint64 v = 0;
-    for (QChar c : m.capturedView(2))
-        v = std::min<qint64>(v * 10 + (c.unicode() - '0'), INT32_MAX);
-    return int(m.capturedView(1) == u"-" ? -v : v);
+    return int(std::clamp<int64_t>(v.value, INT_MIN, INT_MAX));
 }
 
 std::optional<int> maskedInt(const QString& display, int from, int len)
@@ -188,19 +155,18 @@ std::optional<int> maskedInt(const QString& display, int from, int len)
 
 Entry toFixed(const QString& text, int decimals, int lo, int hi, int16_t& out)
 {
-    const QByteArray utf8 = text.toUtf8();
-    if (auto v = zl::parseFixed(std::string_view(utf8.constData(), size_t(utf8.size())), decimals)) {
-        if (*v < lo || *v > hi)
-            return Entry::OutOfRange;
-        out = *v;
+    const zl::Number<int16_t> v = zl::parseFixed(utf8(text), decimals, lo, hi);
+    switch (v.error) {
+    case zl::NumberError::None:
+        out = v.value;
         return Entry::Ok;
+    case zl::NumberError::OutOfRange:
+        return Entry::OutOfRange;
+    case zl::NumberError::NotNumber:
+        break;
     }
-    // parseFixed refuses both no number and a number past int16.
-    static const QRegularExpression kNumber(
-        QStringLiteral("^[ \\t]*[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)[ \\t]*$"));
-    return kNumber.match(text).hasMatch() ? Entry::OutOfRange : Entry::NotNumber;
+    return Entry::NotNumber;
 }
-
 
 void setColumns(zl::StringGrid& grid, std::initializer_list<Column> columns)
 {
