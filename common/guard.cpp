@@ -1,17 +1,19 @@
 #include "guard.h"
 
+#include <climits>
 #include <cstdio>
+#include <string>
 
-#include "inifile.h"
+#include "codecs.h"
 
 namespace zl {
 
 int StrToInt(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    if (auto v = IniFile::parseInt(std::string_view(utf8.constData(), size_t(utf8.size()))))
-        return *v;
-    throw ConvertError("'" + utf8.toStdString() + "' не является целым числом");
+    const std::string utf8 = text.toStdString();
+    if (const auto v = parseInt(utf8, INT_MIN, INT_MAX, kLibraryInt))
+        return int(v.value);
+    throw ConvertError("'" + utf8 + "' не является целым числом");
 }
 
 void Guard::report(const QString& message) noexcept

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "codecs.h"
 #include "cp1251.h"
 
 namespace zl {
@@ -221,44 +222,8 @@ int IniFile::ReadInteger(std::string_view section, std::string_view key, int def
 
 std::optional<int> IniFile::parseInt(std::string_view text)
 {
-    std::string_view t = trim(text);
-    bool negative = false;
-    if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
-        negative = t[0] == '-';
-        t.remove_prefix(1);
-    }
-    int base = 10;
-    if (!t.empty() && t[0] == '$') {
-        base = 16;
-        t.remove_prefix(1);
-    } else if (t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
-        base = 16;
-        t.remove_prefix(2);
-    }
-    if (t.empty())
-        return std::nullopt;
-    long long v = 0;
-    for (char c : t) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
-            return std::nullopt;
-        v = v * base + d;
-        if (v > 0x100000000LL)
-            return std::nullopt;
-    }
-    if (negative)
-        v = -v;
-    if (base == 16 && !negative && v > INT_MAX && v <= 0xFFFFFFFFLL)
-        v = static_cast<int32_t>(static_cast<uint32_t>(v));  // "$FFFFFFFF" is -1
-    if (v < INT_MIN || v > INT_MAX)
-        return std::nullopt;
-    return int(v);
+    const Number<int64_t> v = zl::parseInt(text, INT_MIN, INT_MAX, kLibraryInt);
+    return v ? std::optional<int>(int(v.value)) : std::nullopt;
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)

@@ -31,9 +31,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int decimals : {1, 2}) {
         if (const auto v = zl::parseFixed(bytes, decimals)) {
             // A value read from text shows as text that reads back the same.
-            if (decimals == 1 && *v != zl::kMissing && zl::parseTenths(zl::TempToStr(*v)) != v)
+            if (decimals == 1 && v.value != zl::kMissing &&
+                zl::parseTenths(zl::TempToStr(v.value)).optional() != v.value)
                 std::abort();
         }
+    }
+    for (const zl::IntSyntax syntax : {zl::IntSyntax{}, zl::kLibraryInt, zl::kCellInt, zl::kOptionInt,
+                                       zl::IntSyntax{.digits = zl::IntSyntax::Hex}}) {
+        // A number read is in its range, and one out of range is refused.
+        const auto v = zl::parseInt(bytes, -1000, 1000, syntax);
+        if (v && (v.value < -1000 || v.value > 1000))
+            std::abort();
+        const int64_t clamped = zl::clampInt(bytes, -1000, 1000, syntax);
+        if (clamped < -1000 || clamped > 1000)
+            std::abort();
     }
     (void)zl::IniFile::parseInt(bytes);
     try {

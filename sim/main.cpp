@@ -1,52 +1,24 @@
 // zlsim: the simulated controller on a pseudo-terminal, published as
 // <ports-dir>/COMn, until SIGINT or SIGTERM. Faults and a request log from
 // the command line reproduce a bad line by hand against the real programs.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <set>
 #include <string>
 
 #include "baud.h"
+#include "codecs.h"
 #include "simulator.h"
 
 namespace {
 
-const char kUsage[] =
-    "usage: zlsim [options]\n"
-    "  --ports-dir DIR      folder for the COMn link (default ./ports)\n"
-    "  --com N              port number (default 1)\n"
-    "  --address N          network address 1..127 (default 1)\n"
-    "  --channels 1|2       channel count (default 2)\n"
-    "  --serial N           serial number 0..65535 (default 1234)\n"
-    "  --installation TEXT  installation text, UTF-8 (default \"Котельная №1\")\n"
-    "  --identity TEXT      identity text, UTF-8 (default from the channel count)\n"
-    "  --speed N            line speed in baud (default 115200)\n"
-    "  --pacing             send replies at the wire speed\n"
-    "  --seed N             seed of the live values (default 1)\n"
-    "  --archive-seed N     seed of the archive's values (default 1)\n"
-    "  --guard HHHH         guard code of the address write, two bytes in hex,\n"
-    "                       first byte first (default A55A)\n"
-    "  --log FILE           write one line per request received, as it comes:\n"
-    "                       time, address, command, data in hex, and what became\n"
-    "                       of the reply; the file is started afresh\n"
-    "  --help               this text\n"
-    "\n"
-    "Faults (every reply gets the faults given, unless --fault-skip or\n"
-    "--fault-count limit them; several may be combined):\n"
-    "  --silent             no reply at all\n"
-    "  --late MS            reply MS milliseconds late (1..60000)\n"
-    "  --bad-crc            spoil the reply's checksum\n"
-    "  --noise N            N random bytes before the reply (1..4096)\n"
-    "  --foreign-address    reply from the next address up\n"
-    "  --wrong-length D     reply data D bytes longer (zeros added) or, with D < 0,\n"
-    "                       shorter (-255..255, not 0)\n"
-    "  --fault-skip N       answer the first N requests normally (default 0)\n"
-    "  --fault-count N      then spoil N replies only and answer normally again\n"
-    "                       (default 0: every reply)\n"
+// Text of --help before and after the options, which come from the table
+// below.
+const char kUsageHead[] = "usage: zlsim [options]\n";
+const char kUsageTail[] =
     "Requests for another address or with no answer count for neither.\n"
     "\n"
     "Requests of the archive viewer:\n"
@@ -77,21 +49,6 @@ const char kUsage[] =
     "    (33 12 00 01) at slot 8434 / 4210 (channel 1) or 1500 (channel 2)\n"
     "  settings records 1..4: the channel's coefficients (the first with mode 0)\n"
     "The seeds change the measured values only, never the layout or the stamps.\n";
-
-// Decimal digits with a minus sign where negative values are allowed; no
-// blanks, no plus sign, nothing after the digits.
-bool parseNumber(const std::string& s, long long lo, long long hi, long long& out)
-{
-    const size_t first = lo < 0 && s.size() > 1 && s[0] == '-' ? 1 : 0;
-    if (s.size() == first || s.size() - first > 12 ||
-        s.find_first_not_of("0123456789", first) != std::string::npos)
-        return false;
-    const long long v = std::stoll(s);
-    if (v < lo || v > hi)
-        return false;
-    out = v;
-    return true;
-}
 
 std::string supportedSpeeds()
 {
@@ -130,131 +87,207 @@ int usageError(const std::string& text)
     return 2;
 }
 
+// What the command line sets.
+struct Settings {
+    zlsim::SimOptions opts;
+    zlsim::Faults faults;
+    bool limited = false;  // --fault-skip or --fault-count given
+};
+
+// A refused value; the text follows "zlsim: ".
+struct UsageError {
+    std::string text;
+};
+
+// An option's value as given, with the option's name for the messages.
+struct Value {
+    std::string option;
+    std::string text;
+
+    // A whole number in lo..hi: the digits alone, '-' only where lo < 0.
+    long long number(long long lo, long long hi) const
+    {
+        zl::IntSyntax syntax = zl::kOptionInt;
+        syntax.minus = lo < 0;
+        if (const auto n = zl::parseInt(text, lo, hi, syntax))
+            return n.value;
+        throw UsageError{"bad value for " + option + ": \"" + text + "\" (a whole number from " +
+                         std::to_string(lo) + " to " + std::to_string(hi) + ")"};
+    }
+};
+
+// One row per option drives both the parsing and --help. `arg` names the
+// value in the help (nullptr: a flag); `help` may go on over more lines
+// after '\n'; `section` is help text printed before the row.
+struct Option {
+    const char* name;
+    const char* arg;
+    const char* help;
+    void (*apply)(Settings&, const Value&);  // nullptr: --help
+    const char* section = nullptr;
+};
+
+const Option kOptions[] = {
+    {"--ports-dir", "DIR", "folder for the COMn link (default ./ports)",
+     [](Settings& s, const Value& v) { s.opts.portsDir = v.text; }},
+    {"--com", "N", "port number (default 1)",
+     [](Settings& s, const Value& v) { s.opts.comNumber = static_cast<int>(v.number(1, 255)); }},
+    {"--address", "N", "network address 1..127 (default 1)",
+     [](Settings& s, const Value& v) { s.opts.address = static_cast<uint8_t>(v.number(1, 127)); }},
+    {"--channels", "1|2", "channel count (default 2)",
+     [](Settings& s, const Value& v) { s.opts.channels = static_cast<int>(v.number(1, 2)); }},
+    {"--serial", "N", "serial number 0..65535 (default 1234)",
+     [](Settings& s, const Value& v) { s.opts.serial = static_cast<uint16_t>(v.number(0, 65535)); }},
+    {"--installation", "TEXT", "installation text, UTF-8 (default \"Котельная №1\")",
+     [](Settings& s, const Value& v) { s.opts.installation = v.text; }},
+    {"--identity", "TEXT", "identity text, UTF-8 (default from the channel count)",
+     [](Settings& s, const Value& v) { s.opts.identity = v.text; }},
+    {"--speed", "N", "line speed in baud (default 115200)",
+     [](Settings& s, const Value& v) {
+         s.opts.speed = static_cast<int32_t>(v.number(1, 4000000));
+         if (!zlframe::isSupportedBaud(s.opts.speed))
+             throw UsageError{"unsupported speed " + v.text + " (supported: " + supportedSpeeds() + ")"};
+     }},
+    {"--pacing", nullptr, "send replies at the wire speed",
+     [](Settings& s, const Value&) { s.opts.pacing = true; }},
+    {"--seed", "N", "seed of the live values (default 1)",
+     [](Settings& s, const Value& v) { s.opts.seed = static_cast<uint32_t>(v.number(0, UINT32_MAX)); }},
+    {"--archive-seed", "N", "seed of the archive's values (default 1)",
+     [](Settings& s, const Value& v) {
+         s.opts.archiveSeed = static_cast<uint32_t>(v.number(0, UINT32_MAX));
+     }},
+    {"--guard", "HHHH",
+     "guard code of the address write, two bytes in hex,\n"
+     "first byte first (default A55A)",
+     [](Settings& s, const Value& v) {
+         constexpr zl::IntSyntax kHexDigits{.leadingBlanks = false,
+                                            .trailingBlanks = false,
+                                            .plus = false,
+                                            .minus = false,
+                                            .digits = zl::IntSyntax::Hex};
+         const auto g = zl::parseInt(v.text, 0, 0xFFFF, kHexDigits);
+         if (v.text.size() != 4 || !g)
+             throw UsageError{"bad value for --guard: " + v.text + " (four hex digits)"};
+         s.opts.addrGuard = {static_cast<uint8_t>(g.value >> 8), static_cast<uint8_t>(g.value & 0xFF)};
+     }},
+    {"--log", "FILE",
+     "write one line per request received, as it comes:\n"
+     "time, address, command, data in hex, and what became\n"
+     "of the reply; the file is started afresh",
+     [](Settings& s, const Value& v) {
+         if (v.text.empty())
+             throw UsageError{"empty file name for --log"};
+         s.opts.requestLog = v.text;
+     }},
+    {"--help", nullptr, "this text", nullptr},
+
+    {"--silent", nullptr, "no reply at all", [](Settings& s, const Value&) { s.faults.silent = true; },
+     "\n"
+     "Faults (every reply gets the faults given, unless --fault-skip or\n"
+     "--fault-count limit them; several may be combined):\n"},
+    {"--late", "MS", "reply MS milliseconds late (1..60000)",
+     [](Settings& s, const Value& v) { s.faults.delayMs = static_cast<int>(v.number(1, 60000)); }},
+    {"--bad-crc", nullptr, "spoil the reply's checksum",
+     [](Settings& s, const Value&) { s.faults.badCrc = true; }},
+    {"--noise", "N", "N random bytes before the reply (1..4096)",
+     [](Settings& s, const Value& v) { s.faults.noiseBytes = static_cast<int>(v.number(1, 4096)); }},
+    {"--foreign-address", nullptr, "reply from the next address up",
+     [](Settings& s, const Value&) { s.faults.foreignAddress = true; }},
+    {"--wrong-length", "D",
+     "reply data D bytes longer (zeros added) or, with D < 0,\n"
+     "shorter (-255..255, not 0)",
+     [](Settings& s, const Value& v) {
+         s.faults.lengthDelta = static_cast<int>(v.number(-255, 255));
+         if (s.faults.lengthDelta == 0)
+             throw UsageError{"bad value for --wrong-length: 0 (a length change from -255 to 255, not 0)"};
+     }},
+    {"--fault-skip", "N", "answer the first N requests normally (default 0)",
+     [](Settings& s, const Value& v) {
+         s.faults.skip = static_cast<int>(v.number(0, 1000000000));
+         s.limited = true;
+     }},
+    {"--fault-count", "N",
+     "then spoil N replies only and answer normally again\n"
+     "(default 0: every reply)",
+     [](Settings& s, const Value& v) {
+         s.faults.count = static_cast<int>(v.number(0, 1000000000));
+         s.limited = true;
+     }},
+};
+
+std::string usage()
+{
+    constexpr size_t kHelpColumn = 23;  // where every help text starts
+    std::string out = kUsageHead;
+    for (const Option& o : kOptions) {
+        if (o.section)
+            out += o.section;
+        std::string line = std::string("  ") + o.name + (o.arg ? std::string(" ") + o.arg : "");
+        line.resize(std::max(line.size() + 2, kHelpColumn), ' ');
+        for (const char* h = o.help; *h; ++h) {
+            line += *h;
+            if (*h == '\n')
+                line.append(kHelpColumn, ' ');
+        }
+        out += line + "\n";
+    }
+    return out + kUsageTail;
+}
+
+const Option* findOption(const std::string& name)
+{
+    for (const Option& o : kOptions)
+        if (name == o.name)
+            return &o;
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    zlsim::SimOptions opts;
-    opts.portsDir = "./ports";
-    opts.installation = "Котельная №1";
-    zlsim::Faults faults;
-    bool limited = false;  // --fault-skip or --fault-count given
-
-    const std::set<std::string> flags = {"--pacing", "--silent", "--bad-crc",
-                                         "--foreign-address"};
-    const std::set<std::string> valued = {
-        "--ports-dir", "--com",  "--address",    "--channels",     "--serial",
-        "--installation", "--identity", "--speed", "--seed", "--archive-seed",
-        "--guard",     "--log",  "--late",       "--noise",        "--wrong-length",
-        "--fault-skip", "--fault-count"};
+    Settings settings;
+    settings.opts.portsDir = "./ports";
+    settings.opts.installation = "Котельная №1";
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        std::string value;
+        if (arg == "-h")
+            arg = "--help";
+        Value value;
         bool inlineValue = false;
         if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = arg.substr(eq + 1);
+            value.text = arg.substr(eq + 1);
             arg.resize(eq);
             inlineValue = true;
         }
-        if (flags.count(arg)) {
-            if (inlineValue)
-                return usageError("option " + arg + " takes no value");
-            if (arg == "--pacing")
-                opts.pacing = true;
-            else if (arg == "--silent")
-                faults.silent = true;
-            else if (arg == "--bad-crc")
-                faults.badCrc = true;
-            else
-                faults.foreignAddress = true;
-            continue;
-        }
-        if (!valued.count(arg))
+        const Option* option = findOption(arg);
+        if (!option)
             return usageError(arg.rfind("--", 0) == 0 ? "unknown option " + arg
                                                        : "unexpected argument " + arg);
-        if (!inlineValue) {
+        if (!option->arg && inlineValue)
+            return usageError("option " + arg + " takes no value");
+        if (!option->apply) {
+            std::fputs(usage().c_str(), stdout);
+            return 0;
+        }
+        if (option->arg && !inlineValue) {
             if (i + 1 >= argc)
                 return usageError("option " + arg + " needs a value");
-            value = argv[++i];
+            value.text = argv[++i];
         }
-
-        long long n = 0;
-        auto number = [&](long long lo, long long hi) {
-            if (!parseNumber(value, lo, hi, n))
-                throw std::string("bad value for " + arg + ": \"" + value +
-                                  "\" (a whole number from " + std::to_string(lo) + " to " +
-                                  std::to_string(hi) + ")");
-            return n;
-        };
+        value.option = arg;
         try {
-            if (arg == "--ports-dir")
-                opts.portsDir = value;
-            else if (arg == "--com")
-                opts.comNumber = static_cast<int>(number(1, 255));
-            else if (arg == "--address")
-                opts.address = static_cast<uint8_t>(number(1, 127));
-            else if (arg == "--channels")
-                opts.channels = static_cast<int>(number(1, 2));
-            else if (arg == "--serial")
-                opts.serial = static_cast<uint16_t>(number(0, 65535));
-            else if (arg == "--installation")
-                opts.installation = value;
-            else if (arg == "--identity")
-                opts.identity = value;
-            else if (arg == "--speed") {
-                opts.speed = static_cast<int32_t>(number(1, 4000000));
-                if (!zlframe::isSupportedBaud(opts.speed))
-                    throw std::string("unsupported speed " + value + " (supported: " +
-                                      supportedSpeeds() + ")");
-            }
-            else if (arg == "--seed")
-                opts.seed = static_cast<uint32_t>(number(0, 4294967295LL));
-            else if (arg == "--archive-seed")
-                opts.archiveSeed = static_cast<uint32_t>(number(0, 4294967295LL));
-            else if (arg == "--guard") {
-                const long g = value.size() == 4 && value.find_first_not_of(
-                                   "0123456789abcdefABCDEF") == std::string::npos
-                                   ? std::strtol(value.c_str(), nullptr, 16)
-                                   : -1;
-                if (g < 0)
-                    throw std::string("bad value for --guard: " + value + " (four hex digits)");
-                opts.addrGuard = {static_cast<uint8_t>(g >> 8), static_cast<uint8_t>(g & 0xFF)};
-            }
-            else if (arg == "--log") {
-                if (value.empty())
-                    throw std::string("empty file name for --log");
-                opts.requestLog = value;
-            }
-            else if (arg == "--late")
-                faults.delayMs = static_cast<int>(number(1, 60000));
-            else if (arg == "--noise")
-                faults.noiseBytes = static_cast<int>(number(1, 4096));
-            else if (arg == "--wrong-length") {
-                faults.lengthDelta = static_cast<int>(number(-255, 255));
-                if (faults.lengthDelta == 0)
-                    throw std::string("bad value for --wrong-length: 0 (a length change from "
-                                      "-255 to 255, not 0)");
-            }
-            else if (arg == "--fault-skip") {
-                faults.skip = static_cast<int>(number(0, 1000000000));
-                limited = true;
-            }
-            else if (arg == "--fault-count") {
-                faults.count = static_cast<int>(number(0, 1000000000));
-                limited = true;
-            }
-        } catch (const std::string& e) {
-            return usageError(e);
+            option->apply(settings, value);
+        } catch (const UsageError& e) {
+            return usageError(e.text);
         }
     }
+    zlsim::SimOptions& opts = settings.opts;
+    const zlsim::Faults& faults = settings.faults;
     if (opts.portsDir.empty())
         return usageError("empty ports folder");
-    if (limited && !faults.any())
+    if (settings.limited && !faults.any())
         return usageError("--fault-skip and --fault-count need a fault to limit");
 
     // The signals are taken with sigwait on this thread; block them before

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "fields.h"
 #include "link.h"
 
 namespace tarmis {
@@ -35,13 +36,12 @@ void PasswordPage::btPasswordWriteClick()
         return;
     // With the mask's blanks left out, only a complete entry has four digits.
     const QString text = medPswd->text();
-    bool ok = text.size() == 4;
-    const int value = ok ? text.toInt(&ok) : 0;
-    if (!ok) {
+    const std::optional<int> value = text.size() == 4 ? fields::toInt(text) : std::nullopt;
+    if (!value) {
         badEntry(medPswd);
         return;
     }
-    const bool written = ctx_.link.ZL_Password_Wr(uint16_t(value));
+    const bool written = ctx_.link.ZL_Password_Wr(uint16_t(*value));
     // setText, unlike clear(), also empties the undo history.
     medPswd->setText(QString());
     if (!written)

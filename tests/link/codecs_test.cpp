@@ -118,10 +118,12 @@ TEST_P(Codecs, ByteToBcdAndClockTexts)
 
 TEST_P(Codecs, ParseFixed)
 {
+    using enum zl::NumberError;
     struct Case {
         const char* text;
         int decimals;
         std::optional<int16_t> value;
+        zl::NumberError error = None;
     };
     const Case cases[] = {
         {"12,3", 1, 123},
@@ -139,28 +141,163 @@ TEST_P(Codecs, ParseFixed)
         {"0003,2", 1, 32},
         {"3276,7", 1, 32767},
         {"-3276,8", 1, -32768},
-        {"3276,8", 1, std::nullopt},
-        {"-3276,9", 1, std::nullopt},
-        {"5000,0", 1, std::nullopt},
-        {"99999999999999999999", 1, std::nullopt},
-        {"", 1, std::nullopt},
-        {"   ", 1, std::nullopt},
-        {"abc", 1, std::nullopt},
-        {",", 1, std::nullopt},
-        {"-", 1, std::nullopt},
-        {"1,2,3", 1, std::nullopt},
-        {"1,2.3", 1, std::nullopt},
-        {"1 2", 1, std::nullopt},
-        {"- 1", 1, std::nullopt},
-        {"1e2", 1, std::nullopt},
-        {"12,3x", 1, std::nullopt},
+        {"3276,8", 1, std::nullopt, OutOfRange},
+        {"-3276,9", 1, std::nullopt, OutOfRange},
+        {"5000,0", 1, std::nullopt, OutOfRange},
+        {"99999999999999999999", 1, std::nullopt, OutOfRange},
+        {"", 1, std::nullopt, NotNumber},
+        {"   ", 1, std::nullopt, NotNumber},
+        {"abc", 1, std::nullopt, NotNumber},
+        {",", 1, std::nullopt, NotNumber},
+        {"-", 1, std::nullopt, NotNumber},
+        {"1,2,3", 1, std::nullopt, NotNumber},
+        {"1,2.3", 1, std::nullopt, NotNumber},
+        {"1 2", 1, std::nullopt, NotNumber},
+        {"- 1", 1, std::nullopt, NotNumber},
+        {"1e2", 1, std::nullopt, NotNumber},
+        {"12,3x", 1, std::nullopt, NotNumber},
+        {"$1F", 1, std::nullopt, NotNumber},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\" decimals " + std::to_string(c.decimals));
-        EXPECT_EQ(zl::parseFixed(c.text, c.decimals), c.value);
+        const zl::Number<int16_t> got = zl::parseFixed(c.text, c.decimals);
+        EXPECT_EQ(got.optional(), c.value);
+        EXPECT_EQ(got.error, c.error);
     }
-    EXPECT_EQ(zl::parseTenths("-0,55"), -5);
-    EXPECT_EQ(zl::parseHundredths("0,57"), 57);
+    EXPECT_EQ(zl::parseTenths("-0,55").optional(), -5);
+    EXPECT_EQ(zl::parseHundredths("0,57").optional(), 57);
+}
+
+// A caller's own range refuses as out of range, never as no number.
+TEST_P(Codecs, ParseFixedInARange)
+{
+    using enum zl::NumberError;
+    const struct {
+        const char* text;
+        int decimals;
+        zl::NumberError error;
+    } cases[] = {
+        {"0,90", 2, None},       {"1,10", 2, None},      {"0,89", 2, OutOfRange},
+        {"1,11", 2, OutOfRange}, {"1,109", 2, None},     {"99999", 2, OutOfRange},
+        {"-5,0", 1, None},       {"5,09", 1, None},      {"-5,1", 1, OutOfRange},
+        {"5,1", 1, OutOfRange},  {"5,1x", 1, NotNumber},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const int lo = c.decimals == 2 ? 90 : -50, hi = c.decimals == 2 ? 110 : 50;
+        EXPECT_EQ(zl::parseFixed(c.text, c.decimals, lo, hi).error, c.error);
+    }
+}
+
+// Each caller's rule for whole numbers, on the same texts. A value of
+// `kRefused` stands for "not a number"; an out-of-range row gives the
+// number as written, saturated, beside the error.
+TEST_P(Codecs, ParseIntByEachCallersRule)
+{
+    using enum zl::NumberError;
+    constexpr zl::IntSyntax kHexDigits{false, false, false, false, zl::IntSyntax::Hex};
+    const struct Syntax {
+        const char* name;
+        zl::IntSyntax syntax;
+    } syntaxes[] = {
+        {"spin box", zl::IntSyntax{}},
+        {"library", zl::kLibraryInt},
+        {"cell", zl::kCellInt},
+        {"option", zl::kOptionInt},
+        {"hex digits", kHexDigits},
+    };
+    constexpr int64_t kRefused = INT64_MIN;
+    struct Case {
+        const char* text;
+        int64_t spin, library, cell, option, hex;
+    };
+    const Case cases[] = {
+        {"42", 42, 42, 42, 42, 0x42},
+        {"007", 7, 7, 7, 7, 7},
+        {" 5", 5, 5, 5, kRefused, kRefused},
+        {"\t5", 5, 5, 5, kRefused, kRefused},
+        {"5 ", 5, 5, kRefused, kRefused, kRefused},
+        {" -7 ", -7, -7, kRefused, kRefused, kRefused},
+        {"-7", -7, -7, -7, kRefused, kRefused},
+        {"+3", 3, 3, 3, kRefused, kRefused},
+        {"- 1", kRefused, kRefused, kRefused, kRefused, kRefused},
+        {"$1F", kRefused, 31, kRefused, kRefused, kRefused},
+        {"0x10", kRefused, 16, kRefused, kRefused, kRefused},
+        {"-$10", kRefused, -16, kRefused, kRefused, kRefused},
+        {"$FFFFFFFF", kRefused, -1, kRefused, kRefused, kRefused},
+        {"1F", kRefused, kRefused, kRefused, kRefused, 0x1F},
+        {"a55A", kRefused, kRefused, kRefused, kRefused, 0xA55A},
+        {"$", kRefused, kRefused, kRefused, kRefused, kRefused},
+        {"0x", kRefused, kRefused, kRefused, kRefused, kRefused},
+        {"", kRefused, kRefused, kRefused, kRefused, kRefused},
+        {"-", kRefused, kRefused, kRefused, kRefused, kRefused},
+        {"1.5", kRefused, kRefused, kRefused, kRefused, kRefused},
+        {"1,5", kRefused, kRefused, kRefused, kRefused, kRefused},
+        {"1 2", kRefused, kRefused, kRefused, kRefused, kRefused},
+        {"12abc", kRefused, kRefused, kRefused, kRefused, 0x12ABC},
+    };
+    for (const Case& c : cases) {
+        const int64_t expected[] = {c.spin, c.library, c.cell, c.option, c.hex};
+        for (size_t k = 0; k < std::size(syntaxes); ++k) {
+            SCOPED_TRACE(std::string("\"") + c.text + "\" as a " + syntaxes[k].name);
+            const auto got = zl::parseInt(c.text, INT32_MIN, INT32_MAX, syntaxes[k].syntax);
+            if (expected[k] == kRefused) {
+                EXPECT_EQ(got.error, NotNumber);
+            } else {
+                EXPECT_EQ(got.error, None);
+                EXPECT_EQ(got.value, expected[k]);
+            }
+        }
+    }
+}
+
+TEST_P(Codecs, ParseIntRangeAndSaturation)
+{
+    using enum zl::NumberError;
+    const struct {
+        const char* text;
+        int64_t lo, hi;
+        zl::NumberError error;
+        int64_t value;
+    } cases[] = {
+        {"2147483647", INT32_MIN, INT32_MAX, None, INT32_MAX},
+        {"-2147483648", INT32_MIN, INT32_MAX, None, INT32_MIN},
+        {"2147483648", INT32_MIN, INT32_MAX, OutOfRange, 2147483648},
+        {"0", 1, 127, OutOfRange, 0},
+        {"128", 1, 127, OutOfRange, 128},
+        {"127", 1, 127, None, 127},
+        {"99999999999999999999999", 0, 9999, OutOfRange, 100'000'000'000'000},
+        {"-99999999999999999999999", 0, 9999, OutOfRange, -100'000'000'000'000},
+        {"4294967295", 0, UINT32_MAX, None, 4294967295},
+        {"4294967296", 0, UINT32_MAX, OutOfRange, 4294967296},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto got = zl::parseInt(c.text, c.lo, c.hi);
+        EXPECT_EQ(got.error, c.error);
+        EXPECT_EQ(got.value, c.value);
+    }
+    // Hexadecimal reads as a 32-bit pattern only up to FFFFFFFF.
+    EXPECT_EQ(zl::parseInt("$100000000", INT32_MIN, INT32_MAX, zl::kLibraryInt).error, OutOfRange);
+    EXPECT_EQ(zl::parseInt("-$FFFFFFFF", INT32_MIN, INT32_MAX, zl::kLibraryInt).error, OutOfRange);
+    // A sign the rule leaves out makes no number, whatever the range.
+    zl::IntSyntax withMinus = zl::kOptionInt;
+    withMinus.minus = true;
+    EXPECT_EQ(zl::parseInt("-0", 0, 10, zl::kOptionInt).error, NotNumber);
+    EXPECT_EQ(zl::parseInt("-5", -255, 255, withMinus).value, -5);
+}
+
+// The spin-box reading: brought to the nearer end, no number reads as the minimum.
+TEST_P(Codecs, ClampIntForASpinBox)
+{
+    const std::pair<const char*, int64_t> cases[] = {
+        {"50", 50},    {" 50 ", 50}, {"+50", 50}, {"-5", 0},   {"10000", 9999},
+        {"99999999999999999999", 9999}, {"-99999999999999999999", 0},
+        {"abc", 0},    {"", 0},      {"5,5", 0},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(zl::clampInt(text, 0, 9999), value) << '"' << text << '"';
+    EXPECT_EQ(zl::clampInt("x", 10, 20), 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, Codecs, ::testing::Values("C", "comma"),

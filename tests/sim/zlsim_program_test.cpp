@@ -191,6 +191,27 @@ TEST(ZlsimProgram, HelpListsTheFaultsAndTheLog)
                                "--foreign-address", "--wrong-length D", "--fault-skip N",
                                "--fault-count N", "--log FILE"})
         EXPECT_NE(text.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    // Every other option too, each help text in one column, the faults after their heading.
+    for (const char* line :
+         {"usage: zlsim [options]\n  --ports-dir DIR      folder for the COMn link (default ./ports)\n",
+          "\n  --com N              port number (default 1)\n",
+          "\n  --address N          network address 1..127 (default 1)\n",
+          "\n  --channels 1|2       channel count (default 2)\n",
+          "\n  --serial N           serial number 0..65535 (default 1234)\n",
+          "\n  --installation TEXT  installation text, UTF-8 (default \"Котельная №1\")\n",
+          "\n  --identity TEXT      identity text",
+          "\n  --speed N            line speed in baud (default 115200)\n",
+          "\n  --pacing             send replies at the wire speed\n",
+          "\n  --seed N             seed of the live values (default 1)\n",
+          "\n  --archive-seed N     seed of the archive's values (default 1)\n",
+          "\n  --guard HHHH         guard code of the address write, two bytes in hex,\n"
+          "                       first byte first (default A55A)\n",
+          "\n  --help               this text\n\nFaults (",
+          "several may be combined):\n  --silent             no reply at all\n",
+          "\n  --foreign-address    reply from the next address up\n",
+          "\n                       (default 0: every reply)\n"
+          "Requests for another address or with no answer count for neither.\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
 // Each row runs zlsim with fault options and reads the serial number through
