@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "codecs.h"
@@ -30,24 +31,34 @@ AlarmStep alarmRotate(uint8_t alarmBits, int8_t cursor)
     step.cursor = cursor;
     if (alarmBits == 0)
         return step;
-    int start = cursor + 1;
-    if (start > 7 || start < 0)
-        start = 0;
-    for (int i = 0; i < 8; ++i) {
-        const int k = (start + i) % 8;
+    int c = cursor + 1;
+    if (c > 7)
+        c = 0;
+    // A cursor below 0 (never stored by the rotation) scans from bit 0.
+    for (int k = std::max(c, 0); k <= 7; ++k) {
         if (alarmBits & (1u << k)) {
-            step.alarm = true;
+            step.kind = AlarmStep::Alarm;
             step.bit = k;
             step.cursor = int8_t(k);
-            break;
+            return step;
         }
     }
+    step.kind = AlarmStep::Keep;
+    step.cursor = 7;
     return step;
 }
 
-QString alarmCellText(const AlarmStep& step)
+QString alarmCellText(const AlarmStep& step, const QString& current)
 {
-    return step.alarm ? alarmText(step.bit) : QStringLiteral("Норма");
+    switch (step.kind) {
+    case AlarmStep::Alarm:
+        return alarmText(step.bit);
+    case AlarmStep::Keep:
+        return current;
+    case AlarmStep::Normal:
+        break;
+    }
+    return QStringLiteral("Норма");
 }
 
 QString hundredthsText(int value, const QString& decimalPoint)
@@ -263,7 +274,8 @@ void LiveTable::fillRow(int ch)
     const livetable::AlarmStep step =
         livetable::alarmRotate(s.AlarmBits, state_.AlarmCursor[size_t(ch)]);
     state_.AlarmCursor[size_t(ch)] = step.cursor;
-    sgMain->setCell(livetable::kAlarmCol, row, livetable::alarmCellText(step));
+    const QString alarm = sgMain->cell(livetable::kAlarmCol, row);
+    sgMain->setCell(livetable::kAlarmCol, row, livetable::alarmCellText(step, alarm));
     // The frame and the valve pictures depend on more than the cell texts.
     sgMain->viewport()->update();
 }

@@ -40,16 +40,20 @@ constexpr int kValveCol = 2;
 QString alarmText(int bit);
 
 // One step of the alarm rotation. With no alarm bit the cell reads "Норма"
-// and the cursor stays. Otherwise the scan starts one past the cursor and
-// wraps round, so every set bit gets its turn and the cell never goes back
-// to "Норма" while an alarm is on.
+// and the cursor stays. Otherwise the scan runs from one past the cursor up
+// to bit 7 and does not wrap: the first set bit is shown and becomes the
+// cursor; when none is left the cell keeps its text and the cursor goes to
+// 7, so the next scan starts at bit 0. The highest set bit below 7 thus
+// stays in the cell for two ticks.
 struct AlarmStep {
-    bool alarm = false;  // false: "Норма"
-    int bit = -1;        // the bit whose text to show
-    int8_t cursor = 0;   // the cursor to keep
+    enum Kind { Normal, Alarm, Keep };
+    Kind kind = Normal;
+    int bit = -1;       // with Alarm: the bit whose text to show
+    int8_t cursor = 0;  // the cursor to keep
 };
 AlarmStep alarmRotate(uint8_t alarmBits, int8_t cursor);
-QString alarmCellText(const AlarmStep& step);
+// The alarm cell's text after `step`, given the text it holds now.
+QString alarmCellText(const AlarmStep& step, const QString& current);
 
 // Hundredths with two decimals and the given separator ("%3.2f" without
 // floating point).

@@ -589,7 +589,11 @@ TEST_F(TarmisTest, LiveTableShowsBothChannelsAndTheClock)
     EXPECT_FALSE(redFrame(img, cellRect(f, tarmis::livetable::kAlarmCol, 1)));
     EXPECT_TRUE(redFrame(img, cellRect(f, tarmis::livetable::kAlarmCol, 2)));
 
-    // The alarm texts take turns; back to "Норма" and no frame once it clears.
+    // The alarm texts take turns, the higher one staying a tick more; back
+    // to "Норма" and no frame once it clears.
+    f.live().Timer1Timer();
+    EXPECT_EQ(f.live().sgMain->cell(tarmis::livetable::kAlarmCol, 2), "ЗАМ. Тобр.");
+    EXPECT_EQ(f.state().AlarmCursor[1], 7);
     f.live().Timer1Timer();
     EXPECT_EQ(f.live().sgMain->cell(tarmis::livetable::kAlarmCol, 2), "НЕТ Тпод.");
     f.live().Timer1Timer();
@@ -617,8 +621,11 @@ TEST_F(TarmisTest, LiveTableOfAOneChannelController)
     f.state().ChState[1].ValveBits = 0x1E;
     sim.clearRequests();
     f.live().Timer1Timer();
-
     EXPECT_EQ(commands(sim), (std::vector<int>{6, 11}));
+    // From program start the first scan begins above bit 0 and finds
+    // nothing: the cell keeps its text for a tick.
+    EXPECT_EQ(f.live().sgMain->cell(tarmis::livetable::kAlarmCol, 1), "");
+    f.live().Timer1Timer();
     EXPECT_EQ(f.live().sgMain->cell(tarmis::livetable::kAlarmCol, 1), "НЕТ Тпод.");
     EXPECT_EQ(f.live().sgMain->cell(0, 2), "2");
     for (int c = 1; c < tarmis::livetable::kCols; ++c)
