@@ -1,5 +1,7 @@
 #include "livetable.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -69,6 +71,57 @@ QString hundredthsText(int value, const QString& decimalPoint)
     s += decimalPoint;
     s += QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
     return s;
+}
+
+QStringList columnTexts(int col, const QString& decimalPoint)
+{
+    QStringList out{QString::fromUtf8(kColumns[size_t(col)].title)};
+    // Numbers: a sign, the most digits a field's text can have, in each digit.
+    auto numbers = [&](int whole, int fraction, const QString& point) {
+        for (char16_t d = u'0'; d <= u'9'; ++d)
+            out << QStringLiteral("-") + QString(whole, QChar(d)) + point + QString(fraction, QChar(d));
+    };
+    switch (col) {
+    case 0:
+        out << QStringLiteral("1") << QStringLiteral("2");
+        break;
+    case 1:
+        for (const char* name : zl::kModeNames)
+            out << QString::fromUtf8(name);
+        break;
+    case 2:
+        break;  // pictures only
+    case 3:
+        out << QStringLiteral("Вкл.") << QStringLiteral("Выкл.");
+        break;
+    case kAlarmCol:
+        out << QStringLiteral("Норма");
+        for (int bit = 0; bit < 8; ++bit)
+            out << alarmText(bit);
+        break;
+    case 12:
+        // -327,68 at most, with the system's separator or either usual one.
+        for (const QString& point : {decimalPoint, QStringLiteral(","), QStringLiteral(".")})
+            numbers(3, 2, point);
+        break;
+    default:
+        out << QStringLiteral("???,?");
+        numbers(4, 1, QStringLiteral(","));  // -3276,8 at most
+        break;
+    }
+    return out;
+}
+
+std::array<int, kCols> neededWidths(const QFontMetrics& fm, const QString& decimalPoint)
+{
+    std::array<int, kCols> out{};
+    for (int c = 0; c < kCols; ++c) {
+        int w = c == kValveCol ? kValveRoom : 0;
+        for (const QString& t : columnTexts(c, decimalPoint))
+            w = std::max(w, fm.horizontalAdvance(t) + kCellMargins);
+        out[size_t(c)] = w;
+    }
+    return out;
 }
 
 std::vector<Picture> valvePictures(const QRect& cell, uint8_t valveBits)
@@ -197,14 +250,40 @@ LiveTable::LiveTable(zl::Link& link, zl::Dialogs& dialogs, zl::Guard& guard,
 
 void LiveTable::writeTitles()
 {
-    for (int c = 0; c < livetable::kCols; ++c) {
+    for (int c = 0; c < livetable::kCols; ++c)
         sgMain->setCell(c, 0, QString::fromUtf8(livetable::kColumns[size_t(c)].title));
-        sgMain->setColWidth(c, livetable::kColumns[size_t(c)].width);
-    }
+    fitColumns();
     for (int r = 0; r < livetable::kRows; ++r)
         sgMain->setRowHeight(r, livetable::kRowHeight);
     sgMain->setCell(0, 1, QStringLiteral("1"));
     sgMain->setCell(0, 2, QStringLiteral("2"));
+}
+
+void LiveTable::fitColumns()
+{
+    // The widths of the layout were made for a narrower face than the fonts
+    // here: each column gets what its widest text needs, in the window's
+    // font or, where that overflows the fixed grid, a pixel smaller at a time.
+    const int room = sgMain->width() - 2 * sgMain->frameWidth();
+    const QString point = QLocale::system().decimalPoint();
+    QFont font = sgMain->parentWidget()->font();
+    std::array<int, livetable::kCols> widths{};
+    int total = 0;
+    for (int px = std::max(QFontInfo(font).pixelSize(), livetable::kMinPixelSize);; --px) {
+        font.setPixelSize(px);
+        widths = livetable::neededWidths(QFontMetrics(font), point);
+        total = 0;
+        for (int w : widths)
+            total += w;
+        if (total <= room || px == livetable::kMinPixelSize)
+            break;
+    }
+    sgMain->setFont(font);
+    // What is left over is shared out, so the columns fill the grid.
+    const int spare = std::max(0, room - total);
+    for (int c = 0; c < livetable::kCols; ++c)
+        sgMain->setColWidth(c, widths[size_t(c)] + spare / livetable::kCols +
+                                   (c < spare % livetable::kCols ? 1 : 0));
 }
 
 LiveTable::Pause::Pause(LiveTable& table) : table_(table)

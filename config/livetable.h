@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "livecolumns.h"
 #include "toolstate.h"
 
+class QFontMetrics;
 class QLabel;
 class QPainter;
 class QTimer;
@@ -59,6 +61,20 @@ QString alarmCellText(const AlarmStep& step, const QString& current);
 // floating point).
 QString hundredthsText(int value, const QString& decimalPoint);
 
+// Room a cell's text loses to the grid line and the delegate's margins.
+constexpr int kCellMargins = 4;
+// The valve cell holds three pictures side by side whatever its title needs.
+constexpr int kValveRoom = 45;
+// The live table's font is never made smaller than this to fit.
+constexpr int kMinPixelSize = 9;
+
+// The texts column `col` may have to show, its title first: every text of
+// a fixed set, and for the number columns the widest numbers the fields can
+// hold in every digit.
+QStringList columnTexts(int col, const QString& decimalPoint);
+// The width each column needs to show all its texts whole in `fm`.
+std::array<int, kCols> neededWidths(const QFontMetrics& fm, const QString& decimalPoint);
+
 // Valve pictures of a cell: picture index and top-left corner, left to right.
 struct Picture {
     int index;
@@ -98,6 +114,8 @@ public:
 
     void Timer1Timer();
     void sgMainDrawCell(QPainter& painter, int ACol, int ARow, const QRect& Rect);
+    // Titles, row labels, row heights, and column widths with a font that
+    // shows every text whole within the grid's fixed width.
     void writeTitles();
 
     class Pause {
@@ -119,6 +137,7 @@ public:
 
 private:
     void fillRow(int ch);
+    void fitColumns();
 
     zl::Link& link_;
     zl::Dialogs& dialogs_;
