@@ -1,10 +1,13 @@
 #include "livetable.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "codecs.h"
@@ -30,24 +33,34 @@ AlarmStep alarmRotate(uint8_t alarmBits, int8_t cursor)
     step.cursor = cursor;
     if (alarmBits == 0)
         return step;
-    int start = cursor + 1;
-    if (start > 7 || start < 0)
-        start = 0;
-    for (int i = 0; i < 8; ++i) {
-        const int k = (start + i) % 8;
+    int c = cursor + 1;
+    if (c > 7)
+        c = 0;
+    // A cursor below 0 (never stored by the rotation) scans from bit 0.
+    for (int k = std::max(c, 0); k <= 7; ++k) {
         if (alarmBits & (1u << k)) {
-            step.alarm = true;
+            step.kind = AlarmStep::Alarm;
             step.bit = k;
             step.cursor = int8_t(k);
-            break;
+            return step;
         }
     }
+    step.kind = AlarmStep::Keep;
+    step.cursor = 7;
     return step;
 }
 
-QString alarmCellText(const AlarmStep& step)
+QString alarmCellText(const AlarmStep& step, const QString& current)
 {
-    return step.alarm ? alarmText(step.bit) : QStringLiteral("Норма");
+    switch (step.kind) {
+    case AlarmStep::Alarm:
+        return alarmText(step.bit);
+    case AlarmStep::Keep:
+        return current;
+    case AlarmStep::Normal:
+        break;
+    }
+    return QStringLiteral("Норма");
 }
 
 QString hundredthsText(int value, const QString& decimalPoint)
@@ -58,6 +71,57 @@ QString hundredthsText(int value, const QString& decimalPoint)
     s += decimalPoint;
     s += QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
     return s;
+}
+
+QStringList columnTexts(int col, const QString& decimalPoint)
+{
+    QStringList out{QString::fromUtf8(kColumns[size_t(col)].title)};
+    // Numbers: a sign, the most digits a field's text can have, in each digit.
+    auto numbers = [&](int whole, int fraction, const QString& point) {
+        for (char16_t d = u'0'; d <= u'9'; ++d)
+            out << QStringLiteral("-") + QString(whole, QChar(d)) + point + QString(fraction, QChar(d));
+    };
+    switch (col) {
+    case 0:
+        out << QStringLiteral("1") << QStringLiteral("2");
+        break;
+    case 1:
+        for (const char* name : zl::kModeNames)
+            out << QString::fromUtf8(name);
+        break;
+    case 2:
+        break;  // pictures only
+    case 3:
+        out << QStringLiteral("Вкл.") << QStringLiteral("Выкл.");
+        break;
+    case kAlarmCol:
+        out << QStringLiteral("Норма");
+        for (int bit = 0; bit < 8; ++bit)
+            out << alarmText(bit);
+        break;
+    case 12:
+        // -327,68 at most, with the system's separator or either usual one.
+        for (const QString& point : {decimalPoint, QStringLiteral(","), QStringLiteral(".")})
+            numbers(3, 2, point);
+        break;
+    default:
+        out << QStringLiteral("???,?");
+        numbers(4, 1, QStringLiteral(","));  // -3276,8 at most
+        break;
+    }
+    return out;
+}
+
+std::array<int, kCols> neededWidths(const QFontMetrics& fm, const QString& decimalPoint)
+{
+    std::array<int, kCols> out{};
+    for (int c = 0; c < kCols; ++c) {
+        int w = c == kValveCol ? kValveRoom : 0;
+        for (const QString& t : columnTexts(c, decimalPoint))
+            w = std::max(w, fm.horizontalAdvance(t) + kCellMargins);
+        out[size_t(c)] = w;
+    }
+    return out;
 }
 
 std::vector<Picture> valvePictures(const QRect& cell, uint8_t valveBits)
@@ -186,14 +250,40 @@ LiveTable::LiveTable(zl::Link& link, zl::Dialogs& dialogs, zl::Guard& guard,
 
 void LiveTable::writeTitles()
 {
-    for (int c = 0; c < livetable::kCols; ++c) {
+    for (int c = 0; c < livetable::kCols; ++c)
         sgMain->setCell(c, 0, QString::fromUtf8(livetable::kColumns[size_t(c)].title));
-        sgMain->setColWidth(c, livetable::kColumns[size_t(c)].width);
-    }
+    fitColumns();
     for (int r = 0; r < livetable::kRows; ++r)
         sgMain->setRowHeight(r, livetable::kRowHeight);
     sgMain->setCell(0, 1, QStringLiteral("1"));
     sgMain->setCell(0, 2, QStringLiteral("2"));
+}
+
+void LiveTable::fitColumns()
+{
+    // The widths of the layout were made for a narrower face than the fonts
+    // here: each column gets what its widest text needs, in the window's
+    // font or, where that overflows the fixed grid, a pixel smaller at a time.
+    const int room = sgMain->width() - 2 * sgMain->frameWidth();
+    const QString point = QLocale::system().decimalPoint();
+    QFont font = sgMain->parentWidget()->font();
+    std::array<int, livetable::kCols> widths{};
+    int total = 0;
+    for (int px = std::max(QFontInfo(font).pixelSize(), livetable::kMinPixelSize);; --px) {
+        font.setPixelSize(px);
+        widths = livetable::neededWidths(QFontMetrics(font), point);
+        total = 0;
+        for (int w : widths)
+            total += w;
+        if (total <= room || px == livetable::kMinPixelSize)
+            break;
+    }
+    sgMain->setFont(font);
+    // What is left over is shared out, so the columns fill the grid.
+    const int spare = std::max(0, room - total);
+    for (int c = 0; c < livetable::kCols; ++c)
+        sgMain->setColWidth(c, widths[size_t(c)] + spare / livetable::kCols +
+                                   (c < spare % livetable::kCols ? 1 : 0));
 }
 
 LiveTable::Pause::Pause(LiveTable& table) : table_(table)
@@ -263,7 +353,8 @@ void LiveTable::fillRow(int ch)
     const livetable::AlarmStep step =
         livetable::alarmRotate(s.AlarmBits, state_.AlarmCursor[size_t(ch)]);
     state_.AlarmCursor[size_t(ch)] = step.cursor;
-    sgMain->setCell(livetable::kAlarmCol, row, livetable::alarmCellText(step));
+    const QString alarm = sgMain->cell(livetable::kAlarmCol, row);
+    sgMain->setCell(livetable::kAlarmCol, row, livetable::alarmCellText(step, alarm));
     // The frame and the valve pictures depend on more than the cell texts.
     sgMain->viewport()->update();
 }

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "livecolumns.h"
 #include "toolstate.h"
 
+class QFontMetrics;
 class QLabel;
 class QPainter;
 class QTimer;
@@ -40,20 +42,38 @@ constexpr int kValveCol = 2;
 QString alarmText(int bit);
 
 // One step of the alarm rotation. With no alarm bit the cell reads "Норма"
-// and the cursor stays. Otherwise the scan starts one past the cursor and
-// wraps round, so every set bit gets its turn and the cell never goes back
-// to "Норма" while an alarm is on.
+// and the cursor stays. Otherwise the scan runs from one past the cursor up
+// to bit 7 and does not wrap: the first set bit is shown and becomes the
+// cursor; when none is left the cell keeps its text and the cursor goes to
+// 7, so the next scan starts at bit 0. The highest set bit below 7 thus
+// stays in the cell for two ticks.
 struct AlarmStep {
-    bool alarm = false;  // false: "Норма"
-    int bit = -1;        // the bit whose text to show
-    int8_t cursor = 0;   // the cursor to keep
+    enum Kind { Normal, Alarm, Keep };
+    Kind kind = Normal;
+    int bit = -1;       // with Alarm: the bit whose text to show
+    int8_t cursor = 0;  // the cursor to keep
 };
 AlarmStep alarmRotate(uint8_t alarmBits, int8_t cursor);
-QString alarmCellText(const AlarmStep& step);
+// The alarm cell's text after `step`, given the text it holds now.
+QString alarmCellText(const AlarmStep& step, const QString& current);
 
 // Hundredths with two decimals and the given separator ("%3.2f" without
 // floating point).
 QString hundredthsText(int value, const QString& decimalPoint);
+
+// Room a cell's text loses to the grid line and the delegate's margins.
+constexpr int kCellMargins = 4;
+// The valve cell holds three pictures side by side whatever its title needs.
+constexpr int kValveRoom = 45;
+// The live table's font is never made smaller than this to fit.
+constexpr int kMinPixelSize = 9;
+
+// The texts column `col` may have to show, its title first: every text of
+// a fixed set, and for the number columns the widest numbers the fields can
+// hold in every digit.
+QStringList columnTexts(int col, const QString& decimalPoint);
+// The width each column needs to show all its texts whole in `fm`.
+std::array<int, kCols> neededWidths(const QFontMetrics& fm, const QString& decimalPoint);
 
 // Valve pictures of a cell: picture index and top-left corner, left to right.
 struct Picture {
@@ -94,6 +114,8 @@ public:
 
     void Timer1Timer();
     void sgMainDrawCell(QPainter& painter, int ACol, int ARow, const QRect& Rect);
+    // Titles, row labels, row heights, and column widths with a font that
+    // shows every text whole within the grid's fixed width.
     void writeTitles();
 
     class Pause {
@@ -115,6 +137,7 @@ public:
 
 private:
     void fillRow(int ch);
+    void fitColumns();
 
     zl::Link& link_;
     zl::Dialogs& dialogs_;

@@ -1,7 +1,10 @@
 #include "channeltab.h"
 
 #include <QComboBox>
+#include <QStringList>
 #include <QPushButton>
+
+#include <algorithm>
 
 #include "archivepage.h"
 #include "link.h"
@@ -75,7 +78,9 @@ void ChannelTab::tsChannelShow()
         return;
     readPages();
     zl::TChannelKf kf;
-    if (!ctx_.link.ZL_Channel_Rd_Kf(kf, ch))
+    const bool ok = ctx_.link.ZL_Channel_Rd_Kf(kf, ch);
+    kfRead_.read(ch, ok);
+    if (!ok)
         return readError("ZL_Channel_Rd_Kf");
     for (RecordPage<zl::TChannelKf>* page : kfPages())
         page->fill(kf);
@@ -94,6 +99,24 @@ void ChannelTab::btWriteAllClick()
     auto pause = ctx_.live.pause();
     if (!connected())
         return;
+
+    // A page that kept another channel's values, or values older than a
+    // failed read, would overwrite what the controller holds with them.
+    const QStringList unread = unreadPages(ch);
+    if (!unread.isEmpty()) {
+        const QString pages = QStringLiteral("«%1»").arg(unread.join(QStringLiteral("», «")));
+        return errorBox(unread.size() == 1
+                            ? QStringLiteral("Страница %1 не прочитана из регулятора для канала %2.\n"
+                                             "Ничего не записано: прочитайте её ещё раз (выберите канал "
+                                             "снова) и повторите запись.")
+                                  .arg(pages)
+                                  .arg(ch + 1)
+                            : QStringLiteral("Страницы %1 не прочитаны из регулятора для канала %2.\n"
+                                             "Ничего не записано: прочитайте их ещё раз (выберите канал "
+                                             "снова) и повторите запись.")
+                                  .arg(pages)
+                                  .arg(ch + 1));
+    }
 
     // Every field converts before anything is sent; a page that refuses one
     // has been brought forward with the user's entries as they stand.
@@ -118,6 +141,22 @@ void ChannelTab::btWriteAllClick()
     tsChannelShow();
     tsRele->tsReleShow();
     tsRetGraph->tsRetGraphShow();
+}
+
+QStringList ChannelTab::unreadPages(uint8_t ch) const
+{
+    QStringList out;
+    for (int i = 0; i < PageControl1->count(); ++i) {
+        QWidget* page = PageControl1->widget(i);
+        const auto kf = kfPages();
+        const bool unread = std::find(kf.begin(), kf.end(), page) != kf.end() ? !kfRead_.holds(ch)
+                            : page == tsRele                                  ? !tsRele->holdsChannel(ch)
+                            : page == tsRetGraph                              ? !tsRetGraph->holdsChannel(ch)
+                                                                              : false;
+        if (unread)
+            out << PageControl1->tabText(i);
+    }
+    return out;
 }
 
 std::array<RecordPage<zl::TChannelKf>*, 5> ChannelTab::kfPages() const

@@ -1,6 +1,8 @@
 #pragma once
 // The tab "Настройка канала": the channel selector, "Записать" and the nine
 // inner pages. It runs the refresh of the channel's pages and the write-all.
+#include <QStringList>
+
 #include <array>
 
 #include "page.h"
@@ -53,6 +55,11 @@ public:
 private:
     void readPages();  // week schedule, return-water graph, relay set
     std::array<RecordPage<zl::TChannelKf>*, 5> kfPages() const;
+    // Tab captions of the pages whose last read for channel `ch` failed or
+    // never came, in tab order.
+    QStringList unreadPages(uint8_t ch) const;
+
+    ReadMark kfRead_;  // the channel the coefficient set's fields came from
 };
 
 }  // namespace tarmis

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "fields.h"
 #include "records.h"
@@ -107,6 +108,19 @@ public:
     virtual void fill(const Rec& r) = 0;
     // False after the failing field was reported; the record may be half set.
     virtual bool collect(Rec& r) = 0;
+};
+
+// Whose values a page's fields hold: a read that went through marks them as
+// the controller's for what it asked (a channel, or a channel and a day); a
+// failed read leaves the fields as they were, the values of something else,
+// which must then never be written in place of what the read missed.
+class ReadMark {
+public:
+    void read(int key, bool ok) { key_ = ok ? std::optional<int>(key) : std::nullopt; }
+    bool holds(int key) const { return key_ == key; }
+
+private:
+    std::optional<int> key_;  // none before the first read and after a failed one
 };
 
 // Makes `page` the current page of `tabs` without emitting currentChanged.

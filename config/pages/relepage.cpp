@@ -75,8 +75,11 @@ void RelePage::tsReleShow()
 {
     if (!connected())
         return;
+    const uint8_t ch = channel();
     zl::TReleKf r;
-    if (!ctx_.link.ZL_Rele_Rd_Kf(r, channel()))
+    const bool ok = ctx_.link.ZL_Rele_Rd_Kf(r, ch);
+    read_.read(ch, ok);
+    if (!ok)
         return readError("ZL_Rele_Rd_Kf");
     fill(r);
 }

@@ -19,6 +19,8 @@ public:
 
     void tsReleShow();
     void showPage() override { tsReleShow(); }
+    // Whether the fields hold the set the last read brought for channel `ch`.
+    bool holdsChannel(uint8_t ch) const { return read_.holds(ch); }
 
     QComboBox* cbxReleMode = nullptr;
     MaskEdit* medRele_t_outside = nullptr;  // thresholds in tenths of a degree
@@ -29,6 +31,7 @@ public:
 
 private:
     std::array<MaskEdit*, 4> thresholds_{};  // the four above, in record order
+    ReadMark read_;
 };
 
 }  // namespace tarmis

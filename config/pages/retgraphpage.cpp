@@ -53,8 +53,11 @@ void RetGraphPage::tsRetGraphShow()
     writeTitles();
     if (!connected())
         return;
+    const uint8_t ch = channel();
     zl::TRetGraf graf;
-    if (!ctx_.link.ZL_Rd_Graf(graf, channel()))
+    const bool ok = ctx_.link.ZL_Rd_Graf(graf, ch);
+    read_.read(ch, ok);
+    if (!ok)
         return readError("ZL_Rd_Graf");
     fill(graf);
 }

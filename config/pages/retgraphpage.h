@@ -21,11 +21,15 @@ public:
 
     void tsRetGraphShow();
     void showPage() override { tsRetGraphShow(); }
+    // Whether column 1 holds the graph the last read brought for channel `ch`.
+    bool holdsChannel(uint8_t ch) const { return read_.holds(ch); }
 
     zl::StringGrid* sgRet = nullptr;
 
 private:
     void writeTitles();
+
+    ReadMark read_;
 };
 
 }  // namespace tarmis

@@ -95,8 +95,12 @@ void WeekGraphPage::tsWeekGraphShow()
     setUpGrid();
     if (!connected())
         return;
+    const uint8_t ch = channel();
+    const uint8_t d = day();
     zl::TDaySchedule points;
-    if (!ctx_.link.ZL_Ustavka_Rd(points, channel(), day()))
+    const bool ok = ctx_.link.ZL_Ustavka_Rd(points, ch, d);
+    read_.read(readKey(ch, d), ok);
+    if (!ok)
         return readError("ZL_Ustavka_Rd");
     for (int r = 1; r < kRows; ++r) {
         const zl::TUstavka& p = points[size_t(r - 1)];
@@ -126,12 +130,19 @@ void WeekGraphPage::btWgWrClick()
     auto pause = ctx_.live.pause();
     if (!connected())
         return;
-    zl::TDaySchedule points;
-    if (!collect(points))
-        return;
     // The day shown; "all days" is day 0 and then each day of its own.
     const uint8_t ch = channel();
     const uint8_t shown = day();
+    // After a failed read the grid still shows another day or channel.
+    if (!read_.holds(readKey(ch, shown)))
+        return errorBox(QStringLiteral("Недельный график («%1», канал %2) не прочитан из регулятора.\n"
+                                       "Ничего не записано: прочитайте его ещё раз (выберите день снова) "
+                                       "и нажмите «Применить».")
+                            .arg(cbxWeekDay->itemText(shown))
+                            .arg(ch + 1));
+    zl::TDaySchedule points;
+    if (!collect(points))
+        return;
     const int last = shown == kAllDays ? kHoliday : shown;
     for (int d = shown; d <= last; ++d)
         if (!ctx_.link.ZL_Ustavka_Wr(points, ch, uint8_t(d)))

@@ -37,8 +37,11 @@ public:
 private:
     void setUpGrid();
     uint8_t day() const;
+    static int readKey(uint8_t ch, uint8_t day) { return ch * 16 + day; }
     // False after the failing cell was reported.
     bool collect(zl::TDaySchedule& points);
+
+    ReadMark read_;  // the channel and day the grid holds
 };
 
 }  // namespace tarmis

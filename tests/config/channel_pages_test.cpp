@@ -773,6 +773,201 @@ TEST_F(ChannelPages, AFailedDayStopsTheApplyThereAndKeepsTheEntries)
     }
 }
 
+// ------------------------------------------------ pages that were not read
+
+// A read that fails leaves the fields as they were: another channel's values,
+// or another day's. Nothing is sent from such a page until a read for what
+// is selected comes through; the box names the pages to read again.
+const char* const kKfPages = "«Режим работы», «Настройка 3х-позиц. закона», «Настройка ПИД», «Архивирование», «Другие параметры»";
+
+QString unreadText(const QString& pages, int channel)
+{
+    const bool one = !pages.contains("», «");
+    return QString(one ? "Страница %1 не прочитана из регулятора для канала %2.\n"
+                         "Ничего не записано: прочитайте её ещё раз (выберите канал снова) и повторите запись."
+                       : "Страницы %1 не прочитаны из регулятора для канала %2.\n"
+                         "Ничего не записано: прочитайте их ещё раз (выберите канал снова) и повторите запись.")
+        .arg(pages)
+        .arg(channel);
+}
+
+TEST_F(ChannelPages, AWriteAllSendsNothingFromAPageWhoseReadForTheChannelFailed)
+{
+    // Choosing channel 2 asks: 17 19 19 13 (the three pages), then 17 19 19 13 25 (the refresh).
+    const struct Case {
+        const char* name;
+        int lost;            // the request whose reply is lost
+        const char* failed;  // the box of the failed read
+        QString unread;      // the pages the write-all names; empty: it writes
+        std::function<void(ChannelPages&)> readAgain;
+    } cases[] = {
+        {"channel set, read again by choosing the channel", 8, "ZL_Channel_Rd_Kf", kKfPages,
+         [](ChannelPages& f) { f.selectChannel(1); }},
+        {"channel set, read again on the tab's return", 8, "ZL_Channel_Rd_Kf", kKfPages,
+         [](ChannelPages& f) { f.tab->tsChannelShow(); }},
+        {"relay set at its second read", 7, "ZL_Rele_Rd_Kf", "«Управление реле»",
+         [](ChannelPages& f) { f.tab->PageControl1->setCurrentWidget(f.tab->tsRele); }},
+        {"graph's first frame at its second read", 5, "ZL_Rd_Graf", "«График обратной воды»",
+         [](ChannelPages& f) { f.tab->PageControl1->setCurrentWidget(f.tab->tsRetGraph); }},
+        {"graph's second frame at its second read", 6, "ZL_Rd_Graf", "«График обратной воды»",
+         [](ChannelPages& f) { f.selectChannel(1); }},
+        {"graph at its first read only: the second one holds", 1, "ZL_Rd_Graf", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectChannel(0);
+        refresh();
+        tab->PageControl1->setCurrentWidget(tab->tsManual);
+        sim->clearRequests();
+        zlsim::Faults lost;
+        lost.silent = true;
+        lost.skip = c.lost;
+        lost.count = 1;
+        sim->setFaults(lost);
+        selectChannel(1);
+        sim->clearFaults();
+        ASSERT_EQ(dialogs.records().size(), 1u);
+        EXPECT_EQ(dialogs.records()[0].text, QString("Ошибка связи! (%1)").arg(c.failed));
+        const zlsim::ChannelModel before = model(1);
+
+        sim->clearRequests();
+        dialogs.clear();
+        live->Timer1->start();
+        tab->btWriteAll->click();
+        EXPECT_TRUE(live->Timer1->isActive());
+        live->Timer1->stop();
+        if (c.unread.isEmpty()) {
+            EXPECT_TRUE(dialogs.records().empty());
+            EXPECT_EQ(cmds(), (std::vector<int>{26, 14, 20, 20, 17, 19, 19, 13, 25, 13, 19, 19}));
+            expectPagesShow(1, 8);
+            continue;
+        }
+        EXPECT_TRUE(sim->requests().empty()) << "not a single request";
+        expectOneErrorBox(unreadText(c.unread, 2));
+        const zlsim::ChannelModel after = model(1);
+        EXPECT_EQ(after.kf, sampleKf(1));
+        EXPECT_EQ(after.rele, sampleRele(1));
+        EXPECT_EQ(after.graf, sampleGraf(1));
+        EXPECT_EQ(after.kf, before.kf);
+
+        // A read for channel 2 that comes through lets the write go ahead.
+        dialogs.clear();
+        c.readAgain(*this);
+        EXPECT_TRUE(dialogs.records().empty());
+        retype(tab->tsParam->med_poin1, "-12,5");
+        sim->clearRequests();
+        tab->btWriteAll->click();
+        live->Timer1->stop();
+        EXPECT_TRUE(dialogs.records().empty());
+        const std::vector<int> sent = cmds();
+        ASSERT_GE(sent.size(), 4u);
+        EXPECT_EQ(std::vector<int>(sent.begin(), sent.begin() + 4), (std::vector<int>{26, 14, 20, 20}));
+        for (const auto& r : sim->requests())
+            EXPECT_EQ(r.data.at(0), 1);
+        zl::TChannelKf kf = sampleKf(1);
+        kf.Point1 = -125;
+        EXPECT_EQ(model(1).kf, kf);
+        EXPECT_EQ(model(1).rele, sampleRele(1));
+        EXPECT_EQ(model(1).graf, sampleGraf(1));
+        EXPECT_EQ(model(0).kf, sampleKf(0)) << "channel 1 is left alone";
+        sim->withState([](ControllerState& s) { s.ch[1].kf = sampleKf(1); });
+    }
+}
+
+// Before the first refresh the pages hold nothing of the controller's; the
+// box names them in tab order.
+TEST_F(ChannelPages, AWriteAllBeforeAnyReadSendsNothing)
+{
+    tab->btWriteAll->click();
+    EXPECT_TRUE(sim->requests().empty());
+    expectOneErrorBox(unreadText("«Режим работы», «Настройка 3х-позиц. закона», «Настройка ПИД», «Управление реле», "
+                                 "«График обратной воды», «Архивирование», «Другие параметры»",
+                                 1));
+}
+
+TEST_F(ChannelPages, AnApplySendsNothingWhenTheDayOrChannelShownWasNotRead)
+{
+    const struct Case {
+        const char* name;
+        std::function<void(ChannelPages&)> choose;  // runs with the fault armed
+        int lost;
+        int channel;
+        const char* day;
+        std::function<void(ChannelPages&)> readAgain;
+        int dayIndex;
+    } cases[] = {
+        {"another day", [](ChannelPages& f) { f.selectDay(3); }, 0, 1, "Среда",
+         [](ChannelPages& f) { f.selectDay(3); }, 3},
+        {"all days", [](ChannelPages& f) { f.selectDay(0); }, 0, 1, "Уст. на все дни",
+         [](ChannelPages& f) { f.selectDay(0); }, 0},
+        {"another channel, at the week's second read", [](ChannelPages& f) { f.selectChannel(1); }, 4, 2,
+         "Праздничный день", [](ChannelPages& f) { f.selectChannel(1); }, 8},
+        {"the same day, read again on the page's return",
+         [](ChannelPages& f) {
+             f.tab->PageControl1->setCurrentWidget(f.tab->tsManual);
+             f.tab->PageControl1->setCurrentWidget(f.tab->tsWeekGraph);
+         },
+         0, 1, "Праздничный день",
+         [](ChannelPages& f) {
+             f.tab->PageControl1->setCurrentWidget(f.tab->tsManual);
+             f.tab->PageControl1->setCurrentWidget(f.tab->tsWeekGraph);
+         },
+         8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectChannel(0);
+        selectDay(8);
+        refresh();
+        tab->PageControl1->setCurrentWidget(tab->tsWeekGraph);
+        sim->clearRequests();
+        zlsim::Faults lost;
+        lost.silent = true;
+        lost.skip = c.lost;
+        lost.count = 1;
+        sim->setFaults(lost);
+        c.choose(*this);
+        sim->clearFaults();
+        ASSERT_FALSE(dialogs.records().empty());
+        EXPECT_EQ(dialogs.records().back().text, "Ошибка связи! (ZL_Ustavka_Rd)");
+        const zlsim::ChannelModel before = model(c.channel - 1);
+
+        sim->clearRequests();
+        dialogs.clear();
+        live->Timer1->start();
+        tab->tsWeekGraph->btWgWr->click();
+        EXPECT_TRUE(sim->requests().empty()) << "not a single request";
+        expectOneErrorBox(QString("Недельный график («%1», канал %2) не прочитан из регулятора.\n"
+                                  "Ничего не записано: прочитайте его ещё раз (выберите день снова) и "
+                                  "нажмите «Применить».")
+                              .arg(c.day)
+                              .arg(c.channel));
+        EXPECT_TRUE(live->Timer1->isActive());
+        live->Timer1->stop();
+        EXPECT_EQ(model(c.channel - 1).week, before.week);
+
+        // Read again, the day shown goes out.
+        dialogs.clear();
+        c.readAgain(*this);
+        EXPECT_TRUE(dialogs.records().empty());
+        week()->setCell(1, 1, "13");
+        sim->clearRequests();
+        tab->tsWeekGraph->btWgWr->click();
+        live->Timer1->stop();
+        EXPECT_TRUE(dialogs.records().empty());
+        ASSERT_FALSE(sim->requests().empty());
+        EXPECT_EQ(sim->requests()[0].cmd, 18);
+        EXPECT_EQ(sim->requests()[0].data.at(0), c.channel - 1);
+        EXPECT_EQ(sim->requests()[0].data.at(1), c.dayIndex);
+        EXPECT_EQ(model(c.channel - 1).week[size_t(c.dayIndex)][0].Hour, 13);
+        sim->withState([](ControllerState& s) {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int d = 0; d < zlsim::kDays; ++d)
+                    s.ch[size_t(ch)].week[size_t(d)] = sampleDay(ch, d);
+        });
+    }
+}
+
 // -------------------------------------------------------- the live table
 
 // While a box of a write is open long enough for the live table's tick, no

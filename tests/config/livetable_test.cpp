@@ -3,47 +3,58 @@
 #include <gtest/gtest.h>
 
 #include "livetable.h"
+#include "qt_helpers.h"
 
 namespace {
 
 using tarmis::livetable::alarmRotate;
 
-// Cell texts over successive ticks from a given cursor.
-std::vector<QString> rotation(uint8_t bits, int8_t cursor, int ticks)
+// The alarm cell's text and the cursor after each tick, from a given cursor
+// and cell text.
+using Tick = std::pair<QString, int>;
+std::vector<Tick> rotation(uint8_t bits, int8_t cursor, QString cell, size_t ticks)
 {
-    std::vector<QString> out;
-    for (int i = 0; i < ticks; ++i) {
+    std::vector<Tick> out;
+    for (size_t i = 0; i < ticks; ++i) {
         const auto step = alarmRotate(bits, cursor);
         cursor = step.cursor;
-        out.push_back(tarmis::livetable::alarmCellText(step));
+        cell = tarmis::livetable::alarmCellText(step, cell);
+        out.emplace_back(cell, cursor);
     }
     return out;
 }
 
-TEST(AlarmRotation, ShowsEverySetBitInTurnAndNeverNormaDuringAnAlarm)
+// The scan runs from one past the cursor up to bit 7 and does not wrap; when
+// it finds nothing the cell keeps its text and the cursor goes to 7.
+TEST(AlarmRotation, ScansUpToTheTopBitThenWaitsOneTickBeforeStartingAgainAtBitZero)
 {
-    const QString dir = "НЕТ Тпод.", ret = "ЗАМ. Тобр.", vk = "Обрыв ВК", norma = "Норма";
-    const struct {
+    const QString dir = "НЕТ Тпод.", dirFrozen = "ЗАМ. Тпод.", ret = "НЕТ Тобр.", retFrozen = "ЗАМ. Тобр.",
+                  p = "НЕТ Тп.", pFrozen = "ЗАМ. Тп.", out = "НЕТ Тнар.", vk = "Обрыв ВК", norma = "Норма";
+    const struct Case {
+        const char* name;
         uint8_t bits;
         int8_t cursor;
-        std::vector<QString> expected;
+        QString cell;  // the cell's text before the first tick
+        std::vector<Tick> expected;
     } cases[] = {
-        {0x09, 0, {ret, dir, ret, dir, ret}},
-        {0x81, 0, {vk, dir, vk, dir}},
-        {0x01, 0, {dir, dir, dir}},
-        {0x80, 7, {vk, vk}},
-        {0x00, 3, {norma, norma}},
-        {0x06, -5, {"ЗАМ. Тпод.", "НЕТ Тобр.", "ЗАМ. Тпод."}},  // a cursor out of range restarts at 0
-        {0xFF, 7, {dir, "ЗАМ. Тпод.", "НЕТ Тобр.", ret, "НЕТ Тп.", "ЗАМ. Тп.", "НЕТ Тнар.", vk, dir}},
+        {"no alarm", 0x00, 3, "", {{norma, 3}, {norma, 3}}},
+        {"bit 0 from program start: the first scan finds nothing above it", 0x01, 0, "",
+         {{"", 7}, {dir, 0}, {dir, 7}, {dir, 0}}},
+        {"bit 0 after a spell without alarm", 0x01, 0, norma, {{norma, 7}, {dir, 0}, {dir, 7}}},
+        {"bits 0 and 3: the higher one stays a tick more", 0x09, 0, "",
+         {{retFrozen, 3}, {retFrozen, 7}, {dir, 0}, {retFrozen, 3}, {retFrozen, 7}, {dir, 0}}},
+        {"bits 0 and 3 past the cursor keep another alarm's text", 0x09, 5, p, {{p, 7}, {dir, 0}, {retFrozen, 3}}},
+        {"bit 7 alone", 0x80, 0, "", {{vk, 7}, {vk, 7}, {vk, 7}}},
+        {"bits 0 and 7 alternate", 0x81, 0, "", {{vk, 7}, {dir, 0}, {vk, 7}}},
+        {"every bit from program start", 0xFF, 0, "",
+         {{dirFrozen, 1}, {ret, 2}, {retFrozen, 3}, {p, 4}, {pFrozen, 5}, {out, 6}, {vk, 7}, {dir, 0}, {dirFrozen, 1}}},
+        {"every bit from the top", 0xFF, 7, norma, {{dir, 0}, {dirFrozen, 1}}},
+        {"a cursor below 0 scans from bit 0", 0x06, -5, "", {{dirFrozen, 1}, {ret, 2}, {ret, 7}, {dirFrozen, 1}}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(rotation(c.bits, c.cursor, int(c.expected.size())), c.expected)
-            << "bits " << int(c.bits) << " cursor " << int(c.cursor);
-
-    // The cursor survives a spell without alarm.
-    EXPECT_EQ(alarmRotate(0, 3).cursor, 3);
-    EXPECT_FALSE(alarmRotate(0, 3).alarm);
-    EXPECT_EQ(alarmRotate(0x10, 3).cursor, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rotation(c.bits, c.cursor, c.cell, c.expected.size()), c.expected);
+    }
 }
 
 TEST(LiveTableText, HundredthsWithTwoDecimals)

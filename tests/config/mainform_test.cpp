@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,9 +20,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "codecs.h"
 #include "fixture.h"
 #include "inifile.h"
 #include "livetable.h"
+#include "modes.h"
 #include "pagecontrol.h"
 
 namespace {
@@ -589,7 +593,11 @@ TEST_F(TarmisTest, LiveTableShowsBothChannelsAndTheClock)
     EXPECT_FALSE(redFrame(img, cellRect(f, tarmis::livetable::kAlarmCol, 1)));
     EXPECT_TRUE(redFrame(img, cellRect(f, tarmis::livetable::kAlarmCol, 2)));
 
-    // The alarm texts take turns; back to "Норма" and no frame once it clears.
+    // The alarm texts take turns, the higher one staying a tick more; back
+    // to "Норма" and no frame once it clears.
+    f.live().Timer1Timer();
+    EXPECT_EQ(f.live().sgMain->cell(tarmis::livetable::kAlarmCol, 2), "ЗАМ. Тобр.");
+    EXPECT_EQ(f.state().AlarmCursor[1], 7);
     f.live().Timer1Timer();
     EXPECT_EQ(f.live().sgMain->cell(tarmis::livetable::kAlarmCol, 2), "НЕТ Тпод.");
     f.live().Timer1Timer();
@@ -617,8 +625,11 @@ TEST_F(TarmisTest, LiveTableOfAOneChannelController)
     f.state().ChState[1].ValveBits = 0x1E;
     sim.clearRequests();
     f.live().Timer1Timer();
-
     EXPECT_EQ(commands(sim), (std::vector<int>{6, 11}));
+    // From program start the first scan begins above bit 0 and finds
+    // nothing: the cell keeps its text for a tick.
+    EXPECT_EQ(f.live().sgMain->cell(tarmis::livetable::kAlarmCol, 1), "");
+    f.live().Timer1Timer();
     EXPECT_EQ(f.live().sgMain->cell(tarmis::livetable::kAlarmCol, 1), "НЕТ Тпод.");
     EXPECT_EQ(f.live().sgMain->cell(0, 2), "2");
     for (int c = 1; c < tarmis::livetable::kCols; ++c)
@@ -672,6 +683,57 @@ TEST_F(TarmisTest, SilentControllerBacksOffToTenSeconds)
 }
 
 // ------------------------------------------------------------- window
+
+// Every text a live-table cell can hold, in the grid's own font, against its
+// column less the grid line and the cell's margins (two pixels left, one
+// right); the columns together within the fixed grid.
+TEST_F(TarmisTest, EveryLiveTableTextShowsWholeInItsColumn)
+{
+    TMainForm& f = makeForm();
+    f.FormShow();
+    f.show();
+    const zl::StringGrid* g = f.live().sgMain;
+    EXPECT_GE(QFontInfo(g->font()).pixelSize(), 9) << "still readable";
+    const QFontMetrics fm(g->font());
+
+    // The widest of a set of texts, and which one it is.
+    using Widest = std::pair<int, QString>;
+    auto widest = [&fm](const QStringList& texts) {
+        Widest w{0, QString()};
+        for (const QString& t : texts)
+            w = std::max(w, Widest{fm.horizontalAdvance(t), t});
+        return w;
+    };
+    QStringList tenths, hundredths;
+    for (int v = INT16_MIN; v <= INT16_MAX; ++v) {
+        tenths << QString::fromStdString(zl::TempToStr(v));
+        for (const QString& point : {QStringLiteral(","), QStringLiteral("."), QLocale::system().decimalPoint()})
+            hundredths << tarmis::livetable::hundredthsText(v, point);
+    }
+    QStringList modes, alarms{"Норма"};
+    for (const char* m : zl::kModeNames)
+        modes << QString::fromUtf8(m);
+    for (int bit = 0; bit < 8; ++bit)
+        alarms << tarmis::livetable::alarmText(bit);
+    const Widest number = widest(tenths), fixed = widest(hundredths);
+    const Widest cells[tarmis::livetable::kCols] = {
+        widest({"1", "2"}), widest(modes), {0, ""},     widest({"Вкл.", "Выкл."}), widest(alarms),
+        number,             number,        number,      number,                    number,
+        number,             number,        fixed,       number,
+    };
+
+    int total = 0;
+    for (int c = 0; c < tarmis::livetable::kCols; ++c) {
+        SCOPED_TRACE("column " + std::to_string(c));
+        const int room = g->columnWidth(c) - 4;
+        total += g->columnWidth(c);
+        const Widest title = widest({g->cell(c, 0)});
+        EXPECT_LE(title.first, room) << title.second.toStdString();
+        EXPECT_LE(cells[c].first, room) << cells[c].second.toStdString();
+    }
+    EXPECT_GE(g->columnWidth(tarmis::livetable::kValveCol), 4 + 2 * 12 + 16 + 1) << "three valve pictures";
+    EXPECT_LE(total, g->viewport()->width()) << "no column cut at the right";
+}
 
 TEST_F(TarmisTest, WindowLayoutMenusAndStatusBar)
 {
@@ -744,7 +806,6 @@ TEST_F(TarmisTest, WindowLayoutMenusAndStatusBar)
     EXPECT_EQ(f.live().sgMain->rowCount(), 3);
     for (int c = 0; c < tarmis::livetable::kCols; ++c) {
         EXPECT_EQ(f.live().sgMain->cell(c, 0), QString::fromUtf8(tarmis::livetable::kColumns[size_t(c)].title));
-        EXPECT_EQ(f.live().sgMain->columnWidth(c), tarmis::livetable::kColumns[size_t(c)].width);
     }
     EXPECT_EQ(f.live().sgMain->cell(0, 0), "Канал");
     EXPECT_EQ(f.live().sgMain->cell(4, 0), "  Авария");

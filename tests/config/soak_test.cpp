@@ -22,7 +22,8 @@ using Row = std::vector<QString>;
 uint8_t bcd(int v) { return uint8_t((v / 10) << 4 | (v % 10)); }
 
 // Values of tick `k` on channel `ch`, unlike those of any other tick or
-// channel; one alarm bit, so the rotation shows its text whatever the cursor.
+// channel; one alarm bit, so the alarm cell shows its text, or keeps the
+// text it had when the bit lies at or below the rotation's cursor.
 zl::TChannelState snapshot(int k, int ch)
 {
     const int base = 10 * k + ch;
@@ -48,18 +49,23 @@ zl::TClock clockOf(int k)
     return zl::TClock{0x00, 0x30, bcd(k % 24), 1, bcd(k % 28 + 1), bcd(k % 12 + 1), bcd(30 + k % 50)};
 }
 
-// Row ch + 1 as the live table writes it from `s`.
-Row rowOf(const zl::TChannelState& s, int ch)
+int alarmBit(const zl::TChannelState& s)
 {
-    auto temp = [](int16_t v) { return QString::fromStdString(zl::TempToStr(v)); };
     int bit = 0;
     while (!(s.AlarmBits & (1 << bit)))
         ++bit;
+    return bit;
+}
+
+// Row ch + 1 as the live table writes it from `s`, with `alarm` in the alarm cell.
+Row rowOf(const zl::TChannelState& s, int ch, const QString& alarm)
+{
+    auto temp = [](int16_t v) { return QString::fromStdString(zl::TempToStr(v)); };
     return {QString::number(ch + 1),
             QString::fromStdString(zl::modeName(s.Mode)),
             QString(),
             s.Rele ? QStringLiteral("Вкл.") : QStringLiteral("Выкл."),
-            tarmis::livetable::alarmText(bit),
+            alarm,
             temp(s.TSet),
             temp(s.TDir),
             temp(s.TRet),
@@ -167,6 +173,7 @@ TEST_F(LiveTableSoak, UnderRandomFaultsACellShowsOnlyWhatTheControllerSentAndSil
         });
         sim.setFaults(fault);
         const size_t boxesBefore = dialogs.records().size();
+        const auto cursors = f.state().AlarmCursor;
         f.live().Timer1Timer();
         sim.clearFaults();
 
@@ -178,7 +185,12 @@ TEST_F(LiveTableSoak, UnderRandomFaultsACellShowsOnlyWhatTheControllerSentAndSil
                 ++failed;
                 EXPECT_EQ(show(now), show(shown[size_t(ch)])) << "a failed read changes nothing";
             } else {
-                EXPECT_EQ(show(now), show(rowOf(snapshot(k, ch), ch)));
+                // The scan starts one past the cursor (at 0 past 7) and stops at bit 7.
+                const int bit = alarmBit(snapshot(k, ch));
+                const int c = cursors[size_t(ch)];
+                const QString alarm = bit > c || c >= 7 ? tarmis::livetable::alarmText(bit)
+                                                        : shown[size_t(ch)][tarmis::livetable::kAlarmCol];
+                EXPECT_EQ(show(now), show(rowOf(snapshot(k, ch), ch, alarm)));
                 EXPECT_EQ(f.state().ChState[size_t(ch)], snapshot(k, ch));
             }
             shown[size_t(ch)] = now;
