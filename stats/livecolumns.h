@@ -1,7 +1,8 @@
 #pragma once
-// The live table's columns: titles (UTF-8, blanks as shown) and widths. The
-// live table shows them in its title row; the statistics log copies the
-// titles of columns 1 to 13 into the title line of each new file.
+// The live table's column titles (UTF-8, blanks as shown). The live table
+// shows them in its title row and sizes each column to its widest text; the
+// statistics log copies the titles of columns 1 to 13 into the title line of
+// each new file.
 #include <array>
 
 namespace tarmis::livetable {
@@ -10,24 +11,23 @@ constexpr int kCols = 14;
 
 struct Column {
     const char* title;
-    int width;
 };
 
 inline constexpr std::array<Column, kCols> kColumns{{
-    {"Канал", 37},
-    {" Режим", 60},
-    {" Клапан", 45},
-    {"Реле", 30},
-    {"  Авария", 55},
-    {" Туст.", 35},
-    {" Тпод.", 35},
-    {" Тобр.", 35},
-    {" Тнар.", 35},
-    {" Тп.1", 35},
-    {" Тп.2", 35},
-    {" Ттреб.", 40},
-    {" Твозд.", 40},
-    {" Дельта", 48},
+    {"Канал"},
+    {" Режим"},
+    {" Клапан"},
+    {"Реле"},
+    {"  Авария"},
+    {" Туст."},
+    {" Тпод."},
+    {" Тобр."},
+    {" Тнар."},
+    {" Тп.1"},
+    {" Тп.2"},
+    {" Ттреб."},
+    {" Твозд."},
+    {" Дельта"},
 }};
 
 }  // namespace tarmis::livetable
