@@ -43,7 +43,8 @@ namespace {
 const char* const kSection = "General";
 // Settings of the implementation's own, read but never written back.
 const char* const kGuardKey = "Address write guard";
-const char* const kLockKey = "Service lock";
+// Where the installer keeps ServiceLockCode, as the digest of its transformed form.
+const char* const kServiceLockCodeKey = "Service lock";
 
 // Column widths of the archive grids, in pixels.
 int dataColWidth(int col) { return col == 1 ? 50 : col == 2 ? 47 : 37; }
@@ -391,7 +392,7 @@ void TMainForm::LoadSettings(zl::IniFile& ini)
     // A guard that does not parse would only be refused: keep the built-in.
     link_.AddrWriteGuard =
         parseAddrGuard(ini.ReadString(kSection, kGuardKey, "")).value_or(zl::kAddrWriteGuardDefault);
-    lock_ = ServiceLock::fromSetting(ini.ReadValue(kSection, kLockKey));
+    lock_ = ServiceLock::fromSetting(ini.ReadValue(kSection, kServiceLockCodeKey));
 }
 
 void TMainForm::SaveSettings(zl::IniFile& ini)
