@@ -51,7 +51,8 @@ std::optional<std::string> OpenExcel(Workbook& book, const std::string& path)
 }
 
 // Writes one cell as a string, never a formula; an empty text leaves the
-// cell empty. `buffer` holds the terminated copy the library wants.
+// cell empty. Row and column count from 0, as the library counts them;
+// `buffer` holds the terminated copy the library wants.
 lxw_error SetExcelCell(lxw_worksheet* ws, int row, int col, std::string_view text, std::string& buffer)
 {
     if (text.empty())
