@@ -11,6 +11,7 @@
 #include "bench_common.h"
 #include "dialogs.h"
 #include "link.h"
+#include "livetable.h"
 #include <QTimer>
 
 #include "mainform.h"

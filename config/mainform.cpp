@@ -21,6 +21,9 @@
 #include "pages/sensorspage.h"
 #include "pages/timedatepage.h"
 #include "discovery.h"
+#include "livetable.h"
+#include "statlogger.h"
+#include "tfmstat.h"
 #include "windowplace.h"
 
 namespace tarmis {
@@ -65,6 +68,8 @@ TMainForm::TMainForm(zl::Link& link, zl::Dialogs& dialogs, QString iniPath, QWid
 }
 
 TMainForm::~TMainForm() = default;
+
+void TMainForm::setStatWindow(TfmStat* fmStat) { fmStat_ = fmStat; }
 
 void TMainForm::buildMenu()
 {

@@ -16,10 +16,7 @@
 #include "guard.h"
 #include "inifile.h"
 #include "link.h"
-#include "livetable.h"
 #include "pages/page.h"
-#include "statlogger.h"
-#include "tfmstat.h"
 #include "toolstate.h"
 
 class QAction;
@@ -34,8 +31,11 @@ namespace tarmis {
 
 class ChannelTab;
 class HolidaysPage;
+class LiveTable;
 class PasswordPage;
 class SensorsPage;
+class StatLogger;
+class TfmStat;
 class TimeDatePage;
 
 class TMainForm : public QMainWindow {
@@ -87,7 +87,7 @@ public:
     QTimer* Timer2 = nullptr;     // Stats->Timer2
 
     // The statistics window that N6 shows; it lives as long as the program.
-    void setStatWindow(TfmStat* fmStat) { fmStat_ = fmStat; }
+    void setStatWindow(TfmStat* fmStat);
 
     // Handlers.
     void FormCreate();

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,8 +16,6 @@
 #include <QTabWidget>
 #include <QUrl>
 
-#include <QPointer>
-
 #include <algorithm>
 #include <vector>
 
@@ -26,10 +23,14 @@
 #include "calcexport.h"
 #include "calcloader.h"
 #include "cp1251.h"
+#include "dialogs.h"
 #include "discovery.h"
+#include "inifile.h"
 #include "records.h"
+#include "spinedit.h"
 #include "textfile.h"
 #include "titles.h"
+#include "viewerlink.h"
 #include "windowplace.h"
 #include "xlsxexport.h"
 
@@ -43,7 +44,8 @@ namespace {
 const char* const kSection = "General";
 // Settings of the implementation's own, read but never written back.
 const char* const kGuardKey = "Address write guard";
-const char* const kLockKey = "Service lock";
+// Where the installer keeps ServiceLockCode, as the digest of its transformed form.
+const char* const kServiceLockCodeKey = "Service lock";
 
 // Column widths of the archive grids, in pixels.
 int dataColWidth(int col) { return col == 1 ? 50 : col == 2 ? 47 : 37; }
@@ -65,89 +67,12 @@ std::vector<std::pair<QString, int>> gridTexts()
     return t;
 }
 
-// Device and settings texts arrive in CP1251.
+// Device texts arrive in CP1251.
 QString fromCp1251(const std::string& s) { return QString::fromStdString(zl::cp1251::toUtf8(s)); }
-std::string toCp1251(const QString& s) { return zl::cp1251::fromUtf8(s.toStdString()); }
 
 }  // namespace
 
-// ---------------------------------------------------------------- SpinEdit
-
-SpinEdit::SpinEdit(QWidget* parent, const char* name, int min, int max) : QSpinBox(parent)
-{
-    setObjectName(name);
-    setRange(min, max);
-    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    // The double-click lands on the text inside the box.
-    lineEdit()->installEventFilter(this);
-}
-
-int SpinEdit::current()
-{
-    bool ok = false;
-    const qlonglong typed = cleanText().trimmed().toLongLong(&ok);
-    const qlonglong v = ok ? std::clamp<qlonglong>(typed, minimum(), maximum()) : minimum();
-    setValue(int(v));
-    // setValue leaves the text alone when the value is unchanged.
-    lineEdit()->setText(textFromValue(value()));
-    return value();
-}
-
-bool SpinEdit::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == lineEdit() && event->type() == QEvent::MouseButtonDblClick)
-        emit doubleClicked();
-    return QSpinBox::eventFilter(watched, event);
-}
-
-void SpinEdit::focusOutEvent(QFocusEvent* event)
-{
-    current();
-    QSpinBox::focusOutEvent(event);
-}
-
 // ---------------------------------------------------------------- TMainForm
-
-// The archive read and the exports let events through while they run, and
-// a second job started from there would change the grids, the link or the
-// progress bar under the first. So while one runs, the buttons that would
-// start another are off (an export also keeps the text file from being
-// saved) and the handlers refuse; all comes back however the job ends, and
-// a close asked for during an export is carried out at its end.
-class TMainForm::Busy {
-public:
-    Busy(TMainForm& form, Job job) : form_(form), previous_(form.job_)
-    {
-        form.job_ = job;
-        std::vector<QPushButton*> off{form.bt_DF_Read, form.btExportToExel, form.btExportToOOo};
-        if (job == Job::Export)
-            off.push_back(form.btSaveToTxt);
-        // Only what this job switched off comes on again at its end.
-        for (QPushButton* b : off)
-            if (b->isEnabled()) {
-                b->setEnabled(false);
-                switchedOff_.emplace_back(b);
-            }
-    }
-    ~Busy()
-    {
-        for (const auto& b : switchedOff_)
-            if (b)
-                b->setEnabled(true);
-        form_.job_ = previous_;
-        if (form_.job_ == Job::None && form_.closeWhenIdle_) {
-            form_.closeWhenIdle_ = false;
-            form_.close();
-        }
-    }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    TMainForm& form_;
-    Job previous_;
-    std::vector<QPointer<QPushButton>> switchedOff_;
-};
 
 template <class Sender, class Signal>
 void TMainForm::on(Sender* sender, Signal signal, void (TMainForm::*handler)())
@@ -155,11 +80,29 @@ void TMainForm::on(Sender* sender, Signal signal, void (TMainForm::*handler)())
     connect(sender, signal, this, [this, handler] { guard_.run([&] { (this->*handler)(); }); });
 }
 
+// The archive read and the exports let events through while they run (see
+// Busy); an export also keeps the text file from being saved, and a close
+// asked for during an export is carried out at its end.
+Busy TMainForm::startJob(Job job)
+{
+    std::vector<QPushButton*> off{bt_DF_Read, btExportToExel, btExportToOOo};
+    if (job == Job::Export)
+        off.push_back(btSaveToTxt);
+    return Busy(job_, job, off, [this] {
+        if (closeWhenIdle_) {
+            closeWhenIdle_ = false;
+            close();
+        }
+    });
+}
+
 TMainForm::TMainForm(ViewerLink& link, zl::Dialogs& dialogs, QString iniPath, QWidget* parent)
     : QMainWindow(parent),
       link_(link),
       dialogs_(dialogs),
       guard_(dialogs, kAppTitle, this),
+      infoContext_{link, dialogs, guard_, [this] { return closed_; },
+                   [this](const QString& text) { Panels[1]->setText(text); }},
       iniPath_(std::move(iniPath)),
       reader_(link)
 {
@@ -183,7 +126,7 @@ void TMainForm::buildUi()
     auto* client = new QWidget(this);
     client->setObjectName("ClientArea");
     setCentralWidget(client);
-    buildGroup(client);
+    GroupBox2 = new DeviceInfoGroup(infoContext_, client);
     buildPages(client);
     buildButtons(client);
 
@@ -194,50 +137,6 @@ void TMainForm::buildUi()
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setGeometry(0, kClientHeight - kStatusHeight - kProgressHeight, kClientWidth,
                               kProgressHeight);
-}
-
-void TMainForm::buildGroup(QWidget* client)
-{
-    GroupBox2 = new QGroupBox(QStringLiteral(" Информация "), client);
-    GroupBox2->setObjectName("GroupBox2");
-    GroupBox2->setGeometry(8, 8, 633, 89);
-
-    auto label = [this](const char* name, const char* text, int x, int y) {
-        auto* l = new QLabel(QString::fromUtf8(text), GroupBox2);
-        l->setObjectName(name);
-        l->move(x, y);
-        l->adjustSize();
-        return l;
-    };
-    lbSerial = label("lbSerial", "Серийный номер:", 24, 24);
-    speSerial = new SpinEdit(GroupBox2, "speSerial", 1, 65535);
-    speSerial->setGeometry(24, 39, 89, 22);
-    speSerial->setReadOnly(true);
-    Label1 = label("Label1", "Сетевой адрес:", 128, 24);
-    speAddr = new SpinEdit(GroupBox2, "speAddr", 1, 127);
-    speAddr->setGeometry(128, 39, 81, 22);
-    speAddr->setValue(1);
-    lbComment = label("lbComment", "Место установки регулятора:", 222, 24);
-    edComment = new QLineEdit(GroupBox2);
-    edComment->setObjectName("edComment");
-    edComment->setGeometry(224, 40, 289, 21);
-    lbSerial->setBuddy(speSerial);
-    Label1->setBuddy(speAddr);
-    lbComment->setBuddy(edComment);
-
-    btReadInfo = new QPushButton(QStringLiteral("Прочитать"), GroupBox2);
-    btReadInfo->setObjectName("btReadInfo");
-    btReadInfo->setGeometry(424, 40, 75, 25);
-    btReadInfo->setVisible(false);
-    btWriteInfo = new QPushButton(QStringLiteral("Изменить"), GroupBox2);
-    btWriteInfo->setObjectName("btWriteInfo");
-    btWriteInfo->setGeometry(536, 38, 75, 25);
-
-    on(btReadInfo, &QPushButton::clicked, &TMainForm::btReadInfoClick);
-    on(btWriteInfo, &QPushButton::clicked, &TMainForm::btWriteInfoClick);
-    on(speSerial, &SpinEdit::doubleClicked, &TMainForm::speSerialDblClick);
-    on(speAddr, &SpinEdit::doubleClicked, &TMainForm::speSerialDblClick);
-    on(speAddr, &QSpinBox::valueChanged, &TMainForm::speAddrChange);
 }
 
 void TMainForm::buildPages(QWidget* client)
@@ -391,7 +290,7 @@ void TMainForm::LoadSettings(zl::IniFile& ini)
     // A guard that does not parse would only be refused: keep the built-in.
     link_.AddrWriteGuard =
         parseAddrGuard(ini.ReadString(kSection, kGuardKey, "")).value_or(zl::kAddrWriteGuardDefault);
-    lock_ = ServiceLock::fromSetting(ini.ReadValue(kSection, kLockKey));
+    GroupBox2->setServiceLock(ServiceLock::fromSetting(ini.ReadValue(kSection, kServiceLockCodeKey)));
 }
 
 void TMainForm::SaveSettings(zl::IniFile& ini)
@@ -412,7 +311,7 @@ void TMainForm::FormCreate()
     IniFile = std::make_unique<zl::IniFile>(iniPath_.toStdString());
     LoadSettings(*IniFile);
     // The field shows the address within its range; DevAddr stays as read.
-    speAddr->setValue(link_.DevAddr);
+    GroupBox2->speAddr->setValue(link_.DevAddr);
     writeTitles();
 
     const zl::Discovery d = zl::discover(link_, IniPort, kReplyTimeoutMs);
@@ -433,7 +332,7 @@ void TMainForm::FormCreate()
     link_.PortOpen(link_.ActivePort, link_.ComSpeed);
     Panels[0]->setText(QStringLiteral("COM%1").arg(link_.ActivePort));
     Panels[1]->setText(fromCp1251(d.info));
-    btReadInfoClick();
+    GroupBox2->btReadInfoClick();
     link_.RecordCount = zl::archiveRecordCount(link_.ChannelCount);
 }
 
@@ -471,74 +370,9 @@ void TMainForm::FormClose()
     link_.ClosePort();
 }
 
-// ---------------------------------------------------------------- device information
-
 void TMainForm::showMessage(const QString& text)
 {
     dialogs_.message(this, text, kAppTitle, zl::MsgIcon::None, zl::Ok);
-}
-
-void TMainForm::showFailure()
-{
-    showMessage(QString::fromStdString(link_.failureText()));
-}
-
-bool TMainForm::readInfo()
-{
-    uint16_t serial = 0;
-    if (!link_.ZL_Serial_Rd(serial))
-        return false;
-    speSerial->setValue(serial);
-    uint8_t addr = 0;
-    if (!link_.ZL_Addr_Rd(addr))
-        return false;
-    speAddr->setValue(addr);
-    std::string comment;
-    if (!link_.ZL_Comment_Rd(comment))
-        return false;
-    edComment->setText(fromCp1251(comment));
-    std::string info;
-    if (!link_.ZL_Info_Rd(info))
-        return false;
-    // Only a whole read names the controller: after an early stop the
-    // receive buffer holds no identity text, and the panel keeps its own.
-    Panels[1]->setText(fromCp1251(info));
-    return true;
-}
-
-void TMainForm::btReadInfoClick()
-{
-    if (closed_)
-        return;  // the port is given back; nothing more to ask
-    if (!readInfo())
-        showFailure();
-}
-
-void TMainForm::btWriteInfoClick()
-{
-    if (closed_)
-        return;
-    // The values as the fields hold them now, typed text brought into range.
-    const auto newAddr = static_cast<uint8_t>(speAddr->current() & 0xFF);
-    const auto serial = static_cast<uint16_t>(speSerial->current());
-    // Characters CP1251 cannot hold go as '?'; the field takes 32 bytes.
-    const std::string comment = toCp1251(edComment->text());
-
-    if (!(link_.ZL_Addr_Wr(newAddr) && link_.ZL_Serial_Wr(serial) && link_.ZL_Comment_Wr(comment)))
-        showFailure();
-    // Whatever came of it, the fields show what the controller holds now.
-    btReadInfoClick();
-}
-
-void TMainForm::speSerialDblClick()
-{
-    const zl::InputResult r = dialogs_.password(this, QStringLiteral("Введите пароль"), QString(), 255);
-    std::string entry = r.accepted ? toCp1251(r.text) : std::string();
-    const bool open = lock_.opens(entry);
-    for (volatile char& c : entry)
-        c = 0;
-    speSerial->setReadOnly(!open);
-    speAddr->setReadOnly(!open);
 }
 
 // ---------------------------------------------------------------- archive read
@@ -548,7 +382,7 @@ void TMainForm::bt_DF_ReadClick()
     // A click that the pumping of a read or an export delivers starts nothing.
     if (closed_ || job_ != Job::None || reader_.running())
         return;
-    const Busy busy(*this, Job::Read);
+    const Busy busy = startJob(Job::Read);
     ProgressBar1->setMaximum(int(zl::kArchiveSize));
 
     ArchiveReader::Events ev;
@@ -597,10 +431,10 @@ ExportSource TMainForm::exportSource()
 {
     ExportSource s;
     s.identity = Panels[1]->text().toStdString();
-    s.serialCaption = lbSerial->text().toStdString();
-    s.serial = speSerial->value();
-    s.commentCaption = lbComment->text().toStdString();
-    s.comment = edComment->text().toStdString();
+    s.serialCaption = GroupBox2->lbSerial->text().toStdString();
+    s.serial = GroupBox2->speSerial->value();
+    s.commentCaption = GroupBox2->lbComment->text().toStdString();
+    s.comment = GroupBox2->edComment->text().toStdString();
     s.channelCount = link_.ChannelCount;
     s.grids = {&StringGrid1->table(), &StringGrid2->table(), &StringGrid3->table(), &StringGrid4->table()};
     return s;
@@ -665,7 +499,7 @@ void TMainForm::btExportToExelClick()
 {
     if (job_ != Job::None)
         return;
-    const Busy busy(*this, Job::Export);
+    const Busy busy = startJob(Job::Export);
     const ExportResult r = exportToXlsx(exportSource(), exportProgress(), workbookFolder.toStdString());
     if (!r.ok()) {
         showExportFailure(r);
@@ -683,7 +517,7 @@ void TMainForm::btExportToOOoClick()
 {
     if (job_ != Job::None)
         return;
-    const Busy busy(*this, Job::Export);
+    const Busy busy = startJob(Job::Export);
     std::string why;
     std::unique_ptr<CalcAutomation> calc = newCalc ? newCalc(&why) : nullptr;
     if (!calc && why.empty())

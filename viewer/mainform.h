@@ -1,59 +1,42 @@
 #pragma once
-// The main window of the archive viewer: the device-information group, the
-// two channel pages with their grids, the archive and export buttons, the
-// progress bar and the status bar. Start-up (INI file, discovery, first
-// device-information read), close, the device-information read and write
-// and the service lock live here.
+// The main window of the archive viewer: the device-information group (a
+// class of its own), the two channel pages with their grids, the archive and
+// export buttons, the progress bar and the status bar. Start-up (INI file,
+// discovery, first device-information read) and close live here.
 #include <QMainWindow>
-#include <QSpinBox>
+#include <QPoint>
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "archiveread.h"
 #include "archiverecords.h"
+#include "busy.h"
 #include "calcautomation.h"
-#include "dialogs.h"
+#include "deviceinfogroup.h"
 #include "exportresult.h"
 #include "exportsource.h"
 #include "guard.h"
-#include "inifile.h"
-#include "servicelock.h"
-#include "viewerlink.h"
 
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
 
+namespace zl {
+class Dialogs;
+class IniFile;
+}  // namespace zl
+
 namespace korsel {
 
 class ArchiveGrid;
-
-// A numeric field that keeps its value in its range: a value outside it
-// becomes the nearer end, a text that is no number the minimum. Read-only,
-// it takes neither typing nor its arrows; the program can still set it.
-class SpinEdit : public QSpinBox {
-    Q_OBJECT
-public:
-    SpinEdit(QWidget* parent, const char* name, int min, int max);
-
-    // The value the field shows, after bringing typed text into range.
-    int current();
-
-signals:
-    void doubleClicked();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-};
+class ViewerLink;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -100,15 +83,7 @@ public:
     int32_t IniPort = 0;
 
     // Components, under their form names.
-    QGroupBox* GroupBox2 = nullptr;
-    QLabel* lbSerial = nullptr;
-    SpinEdit* speSerial = nullptr;
-    QLabel* Label1 = nullptr;
-    SpinEdit* speAddr = nullptr;
-    QLabel* lbComment = nullptr;
-    QLineEdit* edComment = nullptr;
-    QPushButton* btReadInfo = nullptr;
-    QPushButton* btWriteInfo = nullptr;
+    DeviceInfoGroup* GroupBox2 = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
     QWidget* TabSheet2 = nullptr;
@@ -132,12 +107,7 @@ public:
 
     // Handlers.
     void FormCreate();
-    void FormShow() {}
     void FormClose();  // from closeEvent; runs once
-    void btReadInfoClick();
-    void btWriteInfoClick();
-    void speSerialDblClick();
-    void speAddrChange() {}
     void bt_DF_ReadClick();
     void btSaveToTxtClick();
     void btExportToExelClick();
@@ -148,22 +118,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The long jobs, which let events through while they run; one at a time.
-    enum class Job { None, Read, Export };
-    class Busy;
-
     void buildUi();
-    void buildGroup(QWidget* client);
     void buildPages(QWidget* client);
     void buildButtons(QWidget* client);
     void buildStatusBar();
     void writeTitles();
     void LoadSettings(zl::IniFile& ini);
     void SaveSettings(zl::IniFile& ini);
-    // The four reads; false at the first that fails.
-    bool readInfo();
-    // "TX Error", "RX Error" or the refusal, in a plain box.
-    void showFailure();
+    // A long job (the archive read, an export) for the scope of the result.
+    Busy startJob(Job job);
     void showMessage(const QString& text);
     template <class Sender, class Signal>
     void on(Sender* sender, Signal signal, void (TMainForm::*handler)());
@@ -176,11 +139,11 @@ private:
     ViewerLink& link_;
     zl::Dialogs& dialogs_;
     zl::Guard guard_;
+    DeviceInfoContext infoContext_;
     QString iniPath_;
     std::unique_ptr<zl::IniFile> IniFile;
-    ServiceLock lock_;
     ArchiveReader reader_;
-    Job job_ = Job::None;
+    Job job_ = Job::None;  // the long job running, which lets events through
     bool closeWhenIdle_ = false;  // a close asked for during an export
     bool closed_ = false;
     bool shown_ = false;

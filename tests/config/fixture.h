@@ -18,6 +18,7 @@
 #include "cp1251.h"
 #include "dialogs.h"
 #include "link.h"
+#include "livetable.h"
 #include "mainform.h"
 #include "pages/channeltab.h"
 #include "pages/modepage.h"
@@ -26,6 +27,8 @@
 #include <QTimer>
 #include "ports_folder.h"
 #include "simulator.h"
+#include "statlogger.h"
+#include "tfmstat.h"
 #include "zlframe.h"
 
 using tarmis::TMainForm;

@@ -73,14 +73,14 @@ TEST_F(DeviceInfoTest, StartUpFillsTheFieldsAndAReadAsksSerialAddressTextIdentit
 {
     start([](zlsim::SimOptions& o) { o.identity = "<b>Тавс ЗL-41</b> v2"; });
     TMainForm& f = *form;
-    EXPECT_EQ(f.speSerial->value(), 4660);  // reply bytes 34 12
-    EXPECT_EQ(f.speAddr->value(), 1);
-    EXPECT_EQ(f.edComment->text(), "Котельная №1");
+    EXPECT_EQ(f.GroupBox2->speSerial->value(), 4660);  // reply bytes 34 12
+    EXPECT_EQ(f.GroupBox2->speAddr->value(), 1);
+    EXPECT_EQ(f.GroupBox2->edComment->text(), "Котельная №1");
     // Device texts are never markup.
     EXPECT_EQ(f.panelText(1), "<b>Тавс ЗL-41</b> v2");
     EXPECT_EQ(f.Panels[1]->textFormat(), Qt::PlainText);
 
-    f.btReadInfo->click();
+    f.GroupBox2->btReadInfo->click();
     EXPECT_EQ(frames(*sim_), readAt(1));
     EXPECT_TRUE(dialogs.records().empty());
 }
@@ -103,20 +103,20 @@ TEST_F(DeviceInfoTest, AReadThatStopsEarlyLeavesTheRestAsItWas)
         SCOPED_TRACE(c.what);
         zlsim::Simulator& sim = start();
         TMainForm& f = *form;
-        f.speSerial->setValue(777);
-        f.speAddr->setValue(9);
-        f.edComment->setText("прежний текст");
+        f.GroupBox2->speSerial->setValue(777);
+        f.GroupBox2->speAddr->setValue(9);
+        f.GroupBox2->edComment->setText("прежний текст");
         f.Panels[1]->setText("прежний регулятор");
         sim.setFaults(silentReply(c.skip));
 
-        f.btReadInfoClick();
+        f.GroupBox2->btReadInfoClick();
         const std::vector<Frame> all = readAt(1);
         EXPECT_EQ(frames(sim), std::vector<Frame>(all.begin(), all.begin() + c.skip + 1));
         EXPECT_EQ(boxTexts(), std::vector<QString>{"RX Error"});
         EXPECT_EQ(dialogs.records()[0].caption, "ЗЛ-4170Д");
-        EXPECT_EQ(f.speSerial->value(), c.serial ? 4660 : 777);
-        EXPECT_EQ(f.speAddr->value(), c.addr ? 1 : 9);
-        EXPECT_EQ(f.edComment->text(), c.text ? "Котельная №1" : "прежний текст");
+        EXPECT_EQ(f.GroupBox2->speSerial->value(), c.serial ? 4660 : 777);
+        EXPECT_EQ(f.GroupBox2->speAddr->value(), c.addr ? 1 : 9);
+        EXPECT_EQ(f.GroupBox2->edComment->text(), c.text ? "Котельная №1" : "прежний текст");
         EXPECT_EQ(f.panelText(1), "прежний регулятор");
     }
 }
@@ -136,8 +136,8 @@ TEST_F(DeviceInfoTest, RepliesShowWithinTheFieldsRanges)
             o.address = uint8_t(c.address);
             o.serial = c.serial;
         });
-        EXPECT_EQ(form->speAddr->value(), c.shownAddr);
-        EXPECT_EQ(form->speSerial->value(), c.shownSerial);
+        EXPECT_EQ(form->GroupBox2->speAddr->value(), c.shownAddr);
+        EXPECT_EQ(form->GroupBox2->speSerial->value(), c.shownSerial);
         EXPECT_EQ(link.DevAddr, c.address) << "the reply does not change the address in use";
     }
 }
@@ -152,9 +152,9 @@ TEST_F(DeviceInfoTest, ATextReplyEndsAtItsLength)
     noZero.skip = 2;
     noZero.count = 1;
     sim.setFaults(noZero);
-    form->btReadInfoClick();
+    form->GroupBox2->btReadInfoClick();
     EXPECT_TRUE(dialogs.records().empty());
-    EXPECT_EQ(form->edComment->text(), "Котельная №1");
+    EXPECT_EQ(form->GroupBox2->edComment->text(), "Котельная №1");
 }
 
 // ------------------------------------------------------------- write
@@ -170,8 +170,8 @@ TEST_F(DeviceInfoTest, WriteSendsAddressSerialTextThenReadsAtTheAddressInUse)
     } cases[] = {
         {"new address, fields locked as at start",
          [](TMainForm& f, zlsim::Simulator&) {
-             f.speAddr->setValue(5);
-             f.edComment->setText("Котельная");
+             f.GroupBox2->speAddr->setValue(5);
+             f.GroupBox2->edComment->setText("Котельная");
          },
          std::vector<Frame>{{1, 4, {0xA5, 0x5A, 5}}, {5, 8, {0x34, 0x12}}, {5, 10, field("Котельная")}} +
              readAt(5),
@@ -185,8 +185,8 @@ TEST_F(DeviceInfoTest, WriteSendsAddressSerialTextThenReadsAtTheAddressInUse)
          1},
         {"emptied address field sends the minimum",
          [](TMainForm& f, zlsim::Simulator&) {
-             f.speAddr->setValue(9);
-             f.speAddr->findChild<QLineEdit*>()->setText("");
+             f.GroupBox2->speAddr->setValue(9);
+             f.GroupBox2->speAddr->findChild<QLineEdit*>()->setText("");
          },
          std::vector<Frame>{{1, 4, {0xA5, 0x5A, 1}}, {1, 8, {0x34, 0x12}}, {1, 10, field("Котельная №1")}} +
              readAt(1),
@@ -195,7 +195,7 @@ TEST_F(DeviceInfoTest, WriteSendsAddressSerialTextThenReadsAtTheAddressInUse)
         {"address write refused: nothing else is written, the read stays at the old address",
          [this](TMainForm& f, zlsim::Simulator&) {
              link.AddrWriteGuard = {0x12, 0x34};
-             f.speAddr->setValue(5);
+             f.GroupBox2->speAddr->setValue(5);
          },
          std::vector<Frame>{{1, 4, {0x12, 0x34, 5}}} + readAt(1),
          {kRefused},
@@ -207,7 +207,7 @@ TEST_F(DeviceInfoTest, WriteSendsAddressSerialTextThenReadsAtTheAddressInUse)
          1},
         {"serial write unanswered: the address has moved, the text is not sent",
          [](TMainForm& f, zlsim::Simulator& sim) {
-             f.speAddr->setValue(5);
+             f.GroupBox2->speAddr->setValue(5);
              sim.setFaults(silentReply(1));
          },
          std::vector<Frame>{{1, 4, {0xA5, 0x5A, 5}}, {5, 8, {0x34, 0x12}}} + readAt(5),
@@ -218,11 +218,11 @@ TEST_F(DeviceInfoTest, WriteSendsAddressSerialTextThenReadsAtTheAddressInUse)
         SCOPED_TRACE(c.what);
         zlsim::Simulator& sim = start();
         c.arrange(*form, sim);
-        form->btWriteInfo->click();
+        form->GroupBox2->btWriteInfo->click();
         EXPECT_EQ(frames(sim), c.frames);
         EXPECT_EQ(boxTexts(), c.boxes);
         EXPECT_EQ(link.DevAddr, c.devAddr);
-        EXPECT_EQ(form->speAddr->value(), c.devAddr) << "the re-read shows the controller's address";
+        EXPECT_EQ(form->GroupBox2->speAddr->value(), c.devAddr) << "the re-read shows the controller's address";
         form->close();
         EXPECT_EQ(zl::IniFile(iniPath).ReadInteger("General", "Device address", -1), c.devAddr);
         link.AddrWriteGuard = zl::kAddrWriteGuardDefault;
@@ -249,8 +249,8 @@ TEST_F(DeviceInfoTest, TheAddressWriteCarriesTheGuardOfTheSettings)
         writeIni(c.setting ? std::string("[General]\nAddress write guard=") + c.setting + "\n"
                            : std::string("[General]\n"));
         zlsim::Simulator& sim = start();
-        form->speAddr->setValue(5);
-        form->btWriteInfoClick();
+        form->GroupBox2->speAddr->setValue(5);
+        form->GroupBox2->btWriteInfoClick();
         const auto got = frames(sim);
         ASSERT_FALSE(got.empty());
         EXPECT_EQ(got[0], (Frame{1, 4, c.sent}));
@@ -280,14 +280,14 @@ TEST_F(DeviceInfoTest, TheTextGoesInCp1251AsOneFieldOf32Bytes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         zlsim::Simulator& sim = start();
-        form->edComment->setText(c.text);
-        form->btWriteInfoClick();
+        form->GroupBox2->edComment->setText(c.text);
+        form->GroupBox2->btWriteInfoClick();
         const auto got = frames(sim);
         ASSERT_GE(got.size(), 3u);
         EXPECT_EQ(got[2].cmd, 10);
         ASSERT_EQ(got[2].data.size(), 32u);
         EXPECT_EQ(got[2].data, c.sent);
-        EXPECT_EQ(form->edComment->text(), c.reread);
+        EXPECT_EQ(form->GroupBox2->edComment->text(), c.reread);
     }
 }
 
@@ -295,8 +295,8 @@ TEST_F(DeviceInfoTest, WithoutAControllerTheWriteAndTheReadEachReportTxError)
 {
     TMainForm& f = makeForm();
     dialogs.clear();
-    f.speAddr->setValue(5);
-    f.btWriteInfoClick();
+    f.GroupBox2->speAddr->setValue(5);
+    f.GroupBox2->btWriteInfoClick();
     EXPECT_EQ(boxTexts(), (std::vector<QString>{"TX Error", "TX Error"}));
     EXPECT_EQ(link.DevAddr, 1);
 }
@@ -316,15 +316,15 @@ TEST_F(DeviceInfoTest, TheLockOpensAndClosesBothFieldsTogether)
         std::optional<QString> entry;  // nullopt: Cancel
         bool open;
     } steps[] = {
-        {"right code on the address", f.speAddr, code, true},
-        {"wrong code", f.speSerial, "ZL4170-SRv", false},
-        {"right code on the serial", f.speSerial, code, true},
-        {"Cancel", f.speAddr, std::nullopt, false},
-        {"right code again", f.speAddr, code, true},
-        {"11 characters", f.speSerial, code + "0", false},
-        {"right code", f.speSerial, code, true},
-        {"the code and 290 more, cut to 255", f.speAddr, code + QString(290, 'x'), false},
-        {"an empty entry", f.speSerial, QString(), false},
+        {"right code on the address", f.GroupBox2->speAddr, code, true},
+        {"wrong code", f.GroupBox2->speSerial, "ZL4170-SRv", false},
+        {"right code on the serial", f.GroupBox2->speSerial, code, true},
+        {"Cancel", f.GroupBox2->speAddr, std::nullopt, false},
+        {"right code again", f.GroupBox2->speAddr, code, true},
+        {"11 characters", f.GroupBox2->speSerial, code + "0", false},
+        {"right code", f.GroupBox2->speSerial, code, true},
+        {"the code and 290 more, cut to 255", f.GroupBox2->speAddr, code + QString(290, 'x'), false},
+        {"an empty entry", f.GroupBox2->speSerial, QString(), false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -339,9 +339,9 @@ TEST_F(DeviceInfoTest, TheLockOpensAndClosesBothFieldsTogether)
         EXPECT_EQ(box.caption, "Введите пароль");
         EXPECT_EQ(box.text, "");
         EXPECT_TRUE(box.masked);
-        EXPECT_EQ(f.speSerial->isReadOnly(), !s.open);
-        EXPECT_EQ(f.speAddr->isReadOnly(), !s.open);
-        EXPECT_FALSE(f.edComment->isReadOnly());
+        EXPECT_EQ(f.GroupBox2->speSerial->isReadOnly(), !s.open);
+        EXPECT_EQ(f.GroupBox2->speAddr->isReadOnly(), !s.open);
+        EXPECT_FALSE(f.GroupBox2->edComment->isReadOnly());
     }
 }
 
@@ -366,8 +366,8 @@ TEST_F(DeviceInfoTest, AnInstallerSetsACodeOfTheirOwnAsADigest)
         TMainForm& f = makeForm();
         dialogs.clear();
         dialogs.pushInput(QString::fromUtf8(c.entry));
-        doubleClick(f.speSerial);
-        EXPECT_EQ(f.speSerial->isReadOnly(), !c.open);
+        doubleClick(f.GroupBox2->speSerial);
+        EXPECT_EQ(f.GroupBox2->speSerial->isReadOnly(), !c.open);
         f.close();
         EXPECT_EQ(zl::IniFile(iniPath).ReadValue("General", "Service lock").value_or(""), c.setting)
             << "kept as it was";

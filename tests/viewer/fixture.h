@@ -18,6 +18,7 @@
 #include "mainform.h"
 #include "ports_folder.h"
 #include "simulator.h"
+#include "spinedit.h"
 #include "viewerlink.h"
 
 using korsel::TMainForm;

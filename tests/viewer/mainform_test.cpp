@@ -60,9 +60,9 @@ TEST_F(KorselTest, FirstStartSearchesEveryPortUpToCom19AndCreatesTheIniAtClose)
     EXPECT_EQ(commands(ctl), (std::vector<int>{3, 7, 5, 9, 3}));
     EXPECT_EQ(f.panelText(0), "COM19");
     EXPECT_EQ(f.panelText(1), QString::fromStdString(zlsim::defaultIdentity(2)));
-    EXPECT_EQ(f.speSerial->value(), 4321);
-    EXPECT_EQ(f.speAddr->value(), 1);
-    EXPECT_EQ(f.edComment->text(), "Котельная №1");
+    EXPECT_EQ(f.GroupBox2->speSerial->value(), 4321);
+    EXPECT_EQ(f.GroupBox2->speAddr->value(), 1);
+    EXPECT_EQ(f.GroupBox2->edComment->text(), "Котельная №1");
 
     EXPECT_FALSE(iniExists());
     f.close();
@@ -150,7 +150,7 @@ TEST_F(KorselTest, NoControllerIsReportedBeforeTheWindowAndPort0IsStored)
     EXPECT_EQ(link.RecordCount, 0u);
     EXPECT_EQ(f.panelText(0), "");
     EXPECT_EQ(f.panelText(1), "");
-    EXPECT_EQ(f.speAddr->value(), 7);
+    EXPECT_EQ(f.GroupBox2->speAddr->value(), 7);
     // The titles are written all the same.
     EXPECT_EQ(f.StringGrid3->cell(12, 0), "tвозд");
 
@@ -185,7 +185,7 @@ TEST_F(KorselTest, StoredAddressIsTakenAsItsLowByte)
         writeIni(std::string("[General]\nDevice address=") + c.value + "\n");
         TMainForm& f = makeForm();
         EXPECT_EQ(link.DevAddr, c.devAddr);
-        EXPECT_EQ(f.speAddr->value(), c.shown);
+        EXPECT_EQ(f.GroupBox2->speAddr->value(), c.shown);
         f.close();
         EXPECT_EQ(zl::IniFile(iniPath).ReadInteger("General", "Device address", -1), c.devAddr);
         form.reset();
@@ -233,11 +233,11 @@ TEST_F(KorselTest, EveryControlSitsAtItsPlaceWithItsCaption)
         const char* caption;
     } cases[] = {
         {f.GroupBox2, {8, 8, 633, 89}, " Информация "},
-        {f.speSerial, {24, 39, 89, 22}, nullptr},
-        {f.speAddr, {128, 39, 81, 22}, nullptr},
-        {f.edComment, {224, 40, 289, 21}, nullptr},
-        {f.btReadInfo, {424, 40, 75, 25}, "Прочитать"},
-        {f.btWriteInfo, {536, 38, 75, 25}, "Изменить"},
+        {f.GroupBox2->speSerial, {24, 39, 89, 22}, nullptr},
+        {f.GroupBox2->speAddr, {128, 39, 81, 22}, nullptr},
+        {f.GroupBox2->edComment, {224, 40, 289, 21}, nullptr},
+        {f.GroupBox2->btReadInfo, {424, 40, 75, 25}, "Прочитать"},
+        {f.GroupBox2->btWriteInfo, {536, 38, 75, 25}, "Изменить"},
         {f.PageControl1, {8, 112, 633, 409}, nullptr},
         {f.StringGrid1, {24, 20, 577, 224}, nullptr},
         {f.StringGrid3, {24, 20, 577, 224}, nullptr},
@@ -263,9 +263,9 @@ TEST_F(KorselTest, EveryControlSitsAtItsPlaceWithItsCaption)
         QPoint at;
         const char* caption;
     } labels[] = {
-        {f.lbSerial, {24, 24}, "Серийный номер:"},
-        {f.Label1, {128, 24}, "Сетевой адрес:"},
-        {f.lbComment, {222, 24}, "Место установки регулятора:"},
+        {f.GroupBox2->lbSerial, {24, 24}, "Серийный номер:"},
+        {f.GroupBox2->Label1, {128, 24}, "Сетевой адрес:"},
+        {f.GroupBox2->lbComment, {222, 24}, "Место установки регулятора:"},
         {f.Label5, {24, 5}, "Данные"},
         {f.Label6, {24, 253}, "Настройки"},
         {f.Label7, {24, 5}, "Данные"},
@@ -280,18 +280,18 @@ TEST_F(KorselTest, EveryControlSitsAtItsPlaceWithItsCaption)
         EXPECT_GE(c.l->width(), c.l->sizeHint().width()) << "caption cut";
     }
     // Labels of the first row do not run into the field to their right.
-    EXPECT_LE(f.lbSerial->geometry().right(), f.Label1->x());
-    EXPECT_LE(f.Label1->geometry().right(), f.lbComment->x());
+    EXPECT_LE(f.GroupBox2->lbSerial->geometry().right(), f.GroupBox2->Label1->x());
+    EXPECT_LE(f.GroupBox2->Label1->geometry().right(), f.GroupBox2->lbComment->x());
 
-    EXPECT_FALSE(f.btReadInfo->isVisibleTo(&f));
+    EXPECT_FALSE(f.GroupBox2->btReadInfo->isVisibleTo(&f));
     EXPECT_FALSE(f.lbTXE->isVisibleTo(&f));
     EXPECT_FALSE(f.lbRXE->isVisibleTo(&f));
-    EXPECT_TRUE(f.speSerial->isReadOnly());
-    EXPECT_FALSE(f.speAddr->isReadOnly());
-    EXPECT_EQ(f.speSerial->minimum(), 1);
-    EXPECT_EQ(f.speSerial->maximum(), 65535);
-    EXPECT_EQ(f.speAddr->minimum(), 1);
-    EXPECT_EQ(f.speAddr->maximum(), 127);
+    EXPECT_TRUE(f.GroupBox2->speSerial->isReadOnly());
+    EXPECT_FALSE(f.GroupBox2->speAddr->isReadOnly());
+    EXPECT_EQ(f.GroupBox2->speSerial->minimum(), 1);
+    EXPECT_EQ(f.GroupBox2->speSerial->maximum(), 65535);
+    EXPECT_EQ(f.GroupBox2->speAddr->minimum(), 1);
+    EXPECT_EQ(f.GroupBox2->speAddr->maximum(), 127);
     EXPECT_EQ(f.ProgressBar1->minimum(), 0);
     EXPECT_EQ(f.ProgressBar1->maximum(), 100);
     EXPECT_EQ(f.StatusBar->height(), 19);

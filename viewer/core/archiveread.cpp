@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "records.h"
+#include "viewerlink.h"
 
 namespace korsel {
 

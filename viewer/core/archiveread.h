@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include "viewerlink.h"
-
 namespace korsel {
+
+class ViewerLink;
 
 class ArchiveReader {
 public:

@@ -1,5 +1,11 @@
 #include "servicelock.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QCryptographicHash>
+
+#include <algorithm>
+
 namespace korsel {
 
 const char* const ServiceLock::kDefaultDigest =
@@ -27,6 +33,27 @@ void wipe(std::string& s)
 
 }  // namespace
 
+Sha256Digest sha256(std::string_view bytes)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    const QByteArray result = hash.result();
+    Sha256Digest out{};
+    std::copy_n(result.constData(), out.size(), out.begin());
+    return out;
+}
+
+std::string toHex(const Sha256Digest& d)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (uint8_t b : d) {
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
 std::string transformLockEntry(std::string_view cp1251)
 {
     std::string out(cp1251);
@@ -35,14 +62,14 @@ std::string transformLockEntry(std::string_view cp1251)
     return out;
 }
 
-ServiceLock::ServiceLock() : digest_(*parseDigest(kDefaultDigest)) {}
+ServiceLock::ServiceLock() : ServiceLockCode(*parseDigest(kDefaultDigest)) {}
 
 ServiceLock ServiceLock::fromSetting(const std::optional<std::string>& hex)
 {
     if (!hex)
         return ServiceLock();
     ServiceLock lock;
-    lock.digest_ = parseDigest(*hex);
+    lock.ServiceLockCode = parseDigest(*hex);
     return lock;
 }
 
@@ -70,7 +97,7 @@ std::string ServiceLock::digestOf(std::string_view cp1251Code)
 
 bool ServiceLock::opens(std::string_view cp1251Entry) const
 {
-    if (!digest_)
+    if (!ServiceLockCode)
         return false;
     std::string t = transformLockEntry(cp1251Entry);
     const Sha256Digest d = sha256(t);
@@ -78,7 +105,7 @@ bool ServiceLock::opens(std::string_view cp1251Entry) const
     // Every byte compared, so the time taken says nothing about the code.
     uint8_t diff = 0;
     for (size_t i = 0; i < d.size(); ++i)
-        diff |= uint8_t(d[i] ^ (*digest_)[i]);
+        diff |= uint8_t(d[i] ^ (*ServiceLockCode)[i]);
     return diff == 0;
 }
 

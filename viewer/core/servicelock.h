@@ -3,24 +3,30 @@
 // transformed byte by byte, (code + 2 x position) mod 256, and opens the lock
 // when its transformed form equals the access code's. The code itself is
 // never kept: only the SHA-256 digest of its transformed form.
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "sha256.h"
-
 namespace korsel {
+
+using Sha256Digest = std::array<uint8_t, 32>;
+
+Sha256Digest sha256(std::string_view bytes);
+// 64 lower-case hexadecimal digits.
+std::string toHex(const Sha256Digest& d);
 
 // The transformed form of an entry (CP1251 bytes), every position counted.
 std::string transformLockEntry(std::string_view cp1251);
 
 class ServiceLock {
 public:
-    // Digest (hex) of the built-in code's transformed form.
+    // The built-in ServiceLockCode: digest (hex) of the code's transformed form.
     static const char* const kDefaultDigest;
 
     ServiceLock();
-    explicit ServiceLock(const Sha256Digest& digest) : digest_(digest) {}
+    explicit ServiceLock(const Sha256Digest& digest) : ServiceLockCode(digest) {}
 
     // From the stored setting: none gives the built-in code; a value that is
     // no digest opens for no entry, so a mistyped setting never falls back
@@ -36,7 +42,9 @@ public:
     bool opens(std::string_view cp1251Entry) const;
 
 private:
-    std::optional<Sha256Digest> digest_;
+    // The access code, kept only as the digest of its transformed form; none
+    // when the setting was no digest.
+    std::optional<Sha256Digest> ServiceLockCode;
 };
 
 }  // namespace korsel

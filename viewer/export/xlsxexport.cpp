@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <array>
+#include <optional>
+#include <string_view>
+
 #include <xlsxwriter.h>
 
 #include "progresssteps.h"
@@ -17,6 +21,7 @@ namespace {
 // without writing anything.
 struct Workbook {
     lxw_workbook* wb = nullptr;
+    std::array<lxw_worksheet*, 2> sheets{};  // "Канал 1", "Канал 2"
     ~Workbook()
     {
         if (wb)
@@ -29,6 +34,32 @@ struct Workbook {
         return err;
     }
 };
+
+// Makes the new workbook at `path` with both sheets; the failing call when
+// it cannot.
+std::optional<std::string> OpenExcel(Workbook& book, const std::string& path)
+{
+    book.wb = workbook_new(path.c_str());
+    if (!book.wb)
+        return "workbook_new";
+    for (size_t i = 0; i < kSheetNames.size(); ++i) {
+        book.sheets[i] = workbook_add_worksheet(book.wb, kSheetNames[i]);
+        if (!book.sheets[i])
+            return "workbook_add_worksheet";
+    }
+    return std::nullopt;
+}
+
+// Writes one cell as a string, never a formula; an empty text leaves the
+// cell empty. Row and column count from 0, as the library counts them;
+// `buffer` holds the terminated copy the library wants.
+lxw_error SetExcelCell(lxw_worksheet* ws, int row, int col, std::string_view text, std::string& buffer)
+{
+    if (text.empty())
+        return LXW_NO_ERROR;
+    buffer.assign(text);
+    return worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), buffer.c_str(), nullptr);
+}
 
 }  // namespace
 
@@ -54,27 +85,16 @@ ExportResult exportToXlsx(const ExportSource& source, const Progress& progress, 
     };
 
     Workbook book;
-    book.wb = workbook_new(pathUtf8.c_str());
-    if (!book.wb)
-        return fail(ExportFailure::Workbook, kWorkbookError, "workbook_new");
-    lxw_worksheet* worksheets[2] = {};
-    for (size_t i = 0; i < kSheetNames.size(); ++i) {
-        worksheets[i] = workbook_add_worksheet(book.wb, kSheetNames[i]);
-        if (!worksheets[i])
-            return fail(ExportFailure::Workbook, kWorkbookError, "workbook_add_worksheet");
-    }
+    if (const auto failed = OpenExcel(book, pathUtf8))
+        return fail(ExportFailure::Workbook, kWorkbookError, *failed);
 
     int base = 0;
     for (const SheetLayout& sheet : sheets) {
-        lxw_worksheet* ws = worksheets[sheet.channel - 1];
-        std::string text;  // the library wants terminated strings
+        lxw_worksheet* ws = book.sheets[size_t(sheet.channel - 1)];
+        std::string text;
         for (const SheetCell& cell : sheet.cells) {
             steps.reach(base + cell.tableRow);  // rows before this one are done
-            if (cell.text.empty())
-                continue;  // an empty text leaves the cell empty
-            text.assign(cell.text);
-            const lxw_error err =
-                worksheet_write_string(ws, lxw_row_t(cell.row), lxw_col_t(cell.col), text.c_str(), nullptr);
+            const lxw_error err = SetExcelCell(ws, cell.row, cell.col, cell.text, text);
             if (err != LXW_NO_ERROR)
                 return fail(ExportFailure::Cell, kCellError, lxw_strerror(err));
         }

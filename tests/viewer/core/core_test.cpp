@@ -7,7 +7,6 @@
 
 #include "cp1251.h"
 #include "servicelock.h"
-#include "sha256.h"
 #include "viewerlink.h"
 
 namespace {

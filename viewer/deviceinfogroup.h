@@ -1,0 +1,74 @@
+#pragma once
+// The device-information group " Информация ": serial number, network
+// address and installation text, read from the controller and written back,
+// and the service lock that opens the two numeric fields.
+#include <QGroupBox>
+
+#include <functional>
+#include <string>
+
+#include "servicelock.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QString;
+
+namespace zl {
+class Dialogs;
+class Guard;
+}  // namespace zl
+
+namespace korsel {
+
+class SpinEdit;
+class ViewerLink;
+
+// What the group needs of its window.
+struct DeviceInfoContext {
+    ViewerLink& link;
+    zl::Dialogs& dialogs;
+    zl::Guard& guard;  // its title captions the group's boxes
+    // Whether the window has given the port back: nothing more is sent then.
+    std::function<bool()> closed;
+    // Shows the controller's identity text (status bar panel 1).
+    std::function<void(const QString&)> showIdentity;
+};
+
+class DeviceInfoGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    DeviceInfoGroup(DeviceInfoContext& ctx, QWidget* parent);
+
+    // The code the lock opens for, from the settings.
+    void setServiceLock(const ServiceLock& lock) { lock_ = lock; }
+
+    // Components, under their form names.
+    QLabel* lbSerial = nullptr;
+    SpinEdit* speSerial = nullptr;
+    QLabel* Label1 = nullptr;
+    SpinEdit* speAddr = nullptr;
+    QLabel* lbComment = nullptr;
+    QLineEdit* edComment = nullptr;
+    QPushButton* btReadInfo = nullptr;
+    QPushButton* btWriteInfo = nullptr;
+
+    // Handlers.
+    void btReadInfoClick();
+    void btWriteInfoClick();
+    void speSerialDblClick();
+    void speAddrChange() {}
+
+private:
+    // The four reads; false at the first that fails.
+    bool readInfo();
+    // "TX Error", "RX Error" or the refusal, in a plain box.
+    void showFailure();
+    template <class Sender, class Signal>
+    void on(Sender* sender, Signal signal, void (DeviceInfoGroup::*handler)());
+
+    DeviceInfoContext& ctx_;
+    ServiceLock lock_;
+};
+
+}  // namespace korsel
