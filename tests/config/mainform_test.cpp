@@ -22,6 +22,7 @@
 #include "inifile.h"
 #include "livetable.h"
 #include "pagecontrol.h"
+#include "sim_requests.h"
 
 namespace {
 
@@ -34,13 +35,7 @@ const char* const kForeignDevice = "Теплосчётчик ТС-7 v2.0";
 void foreign(zlsim::SimOptions& o) { o.identity = kForeignDevice; }
 void oneChannel(zlsim::SimOptions& o) { o.channels = 1; }
 
-std::vector<int> commands(const zlsim::Simulator& sim)
-{
-    std::vector<int> out;
-    for (const auto& r : sim.requests())
-        out.push_back(r.cmd);
-    return out;
-}
+using zltest::commands;
 
 // ------------------------------------------------------------- discovery
 

@@ -15,6 +15,7 @@
 #include "fixture.h"
 #include "inifile.h"
 #include "archivegrid.h"
+#include "sim_requests.h"
 
 namespace {
 
@@ -22,13 +23,7 @@ const char* const kForeignDevice = "Теплосчётчик ТС-7 v2.0";
 
 void foreign(zlsim::SimOptions& o) { o.identity = kForeignDevice; }
 
-std::vector<int> commands(const zlsim::Simulator& sim)
-{
-    std::vector<int> out;
-    for (const auto& r : sim.requests())
-        out.push_back(r.cmd);
-    return out;
-}
+using zltest::commands;
 
 // ------------------------------------------------------------- discovery
 
