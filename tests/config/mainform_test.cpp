@@ -104,7 +104,8 @@ TEST_F(TarmisTest, StoredPortIsTheOnlyOneTriedWhenItAnswers)
 }
 
 // A stored place that would hide the window on every screen gives way to
-// the default place; a window partly in sight stays where it was put.
+// the default place; a window partly in sight stays where it was put. (The
+// rule's edges are windowplace's own test; here, that the window uses it.)
 TEST_F(TarmisTest, WindowOutsideEveryScreenComesBackToTheDefaultPlace)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -114,11 +115,8 @@ TEST_F(TarmisTest, WindowOutsideEveryScreenComesBackToTheDefaultPlace)
         bool kept;
     } cases[] = {
         {"inside", screen.x() + 10, screen.y() + 20, true},
-        {"partly off the right and bottom", screen.right() - 50, screen.bottom() - 30, true},
         {"partly off the left and top", screen.x() - 500, screen.y() - 200, true},
         {"wholly right of and below it", screen.right() + 3000, screen.bottom() + 2000, false},
-        {"far to the left", -100000, 174, false},
-        {"near the integer limit", INT_MAX - 10, INT_MAX - 10, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -188,6 +188,7 @@ TEST_F(KorselTest, StoredAddressIsTakenAsItsLowByte)
     }
 }
 
+// The window uses windowplace's rule (whose edges are tested there).
 TEST_F(KorselTest, WindowOutsideEveryScreenComesBackToTheDefaultPlace)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -199,7 +200,6 @@ TEST_F(KorselTest, WindowOutsideEveryScreenComesBackToTheDefaultPlace)
         {"inside", screen.x() + 10, screen.y() + 20, true},
         {"partly off the left and top", screen.x() - 500, screen.y() - 200, true},
         {"wholly right of and below it", screen.right() + 3000, screen.bottom() + 2000, false},
-        {"near the integer limit", INT_MAX - 10, INT_MAX - 10, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
