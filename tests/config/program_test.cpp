@@ -8,6 +8,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "ports_folder.h"
 #include "processes.h"
@@ -50,3 +58,52 @@ TEST_F(TarmisProgram, FindsTheControllerPollsItAndSavesSettingsOnSigterm)
     EXPECT_TRUE(text.contains("COM port=4")) << text.toStdString();
 }
 
+// What stands at the INI file's place but is no file (a FIFO, a link to a
+// device) is neither waited on nor read: the program starts with its
+// defaults and finds the controller, a termination signal ends it though
+// the settings cannot be saved, and nothing there is written or replaced.
+TEST_F(TarmisProgram, SettingsThatAreNoFileAreNeitherWaitedOnNorWritten)
+{
+    namespace fs = std::filesystem;
+    zlsim::Simulator& sim = ports.addSim(1);
+    const fs::path ini = tarmis.iniPath().toStdString();
+    // Root may create device nodes: our own zero device, so that a save that
+    // got through would replace a node of ours, never the system's.
+    const fs::path zero = ports.file("zero");
+    const bool ownZero = ::geteuid() == 0 && ::mknod(zero.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0;
+    const struct Case {
+        const char* name;
+        std::function<void()> make;
+        fs::file_type type;
+    } cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0); }, fs::file_type::fifo},
+        {"link to a zero device", [&] { fs::create_symlink(ownZero ? zero : fs::path("/dev/zero"), ini); },
+         fs::file_type::symlink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.type == fs::file_type::symlink && ::geteuid() == 0 && !ownZero) {
+            std::fprintf(stderr, "skipped: no device node of our own, and root could replace /dev/zero\n");
+            continue;
+        }
+        fs::remove(ini);
+        c.make();
+        std::set<std::string> before;
+        for (const auto& e : fs::directory_iterator(ini.parent_path()))
+            before.insert(e.path().filename().string());
+
+        const size_t polls = sim.requestCount(6);
+        tarmis.start();
+        // The defaults: the search from COM1, address 1; then the live table.
+        EXPECT_TRUE(zltest::waitFor([&] { return sim.requestCount(6) >= polls + 2; }, 10000));
+        tarmis.terminateAndWait();
+
+        EXPECT_EQ(fs::symlink_status(ini).type(), c.type);
+        std::set<std::string> after;
+        for (const auto& e : fs::directory_iterator(ini.parent_path()))
+            after.insert(e.path().filename().string());
+        EXPECT_EQ(after, before) << "no file beside it either";
+    }
+    if (ownZero)
+        fs::remove(zero);
+}
