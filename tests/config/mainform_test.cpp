@@ -461,7 +461,13 @@ TEST_F(TarmisTest, StatisticsWindowOpensFromTheMenuAndClosesWithTheProgram)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(f.live().Timer1->isActive()) << "the main window goes on";
 
-    fm.StringGrid1->setCell(0, 1, "kept");
+    const QString shown = QString::fromStdString(ports.file("shown.txt"));
+    {
+        QFile file(shown);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("title\nkept\n");
+    }
+    fm.loadFile(shown);
     fm.showMinimized();
     f.N6->trigger();
     EXPECT_FALSE(fm.isMinimized());
