@@ -20,6 +20,8 @@ namespace zl {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr const char* kNotAFile = "на месте файла настроек находится не обычный файл";
+constexpr const char* kTooLarge = "файл настроек слишком велик";
 
 std::string_view trim(std::string_view s)
 {
@@ -111,20 +113,44 @@ std::string errorText(int err)
 
 IniFile::IniFile(std::string path) : path_(std::move(path))
 {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file of a sane size is read: a FIFO would block the
+    // start for good, a link to a device would read without end. Anything
+    // else found there is neither read nor ever written over.
+    // Look first, so that opening cannot disturb a device (a serial line
+    // drops its modem lines on open); then check what was really opened.
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0)
+        return;  // missing (or unreachable): the defaults, saved as a new file
+    if (!S_ISREG(st.st_mode)) {
+        refused_ = S_ISDIR(st.st_mode) ? errorText(EISDIR) : std::string(kNotAFile);
+        return;
+    }
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return;
     std::string data;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        data.append(buf, size_t(n));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        refused_ = kNotAFile;
+    } else if (st.st_size > kMaxSize) {
+        refused_ = kTooLarge;
+    } else {
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            data.append(buf, size_t(n));
+            if (data.size() > size_t(kMaxSize)) {  // grew while being read
+                refused_ = kTooLarge;
+                break;
+            }
+        }
     }
     ::close(fd);
+    if (!refused_.empty())
+        return;
 
     size_t pos = 0;
     if (std::string_view(data).starts_with(kBom)) {
@@ -263,6 +289,10 @@ void IniFile::WriteInteger(std::string_view section, std::string_view key, int v
 bool IniFile::UpdateFile()
 {
     error_.clear();
+    if (!refused_.empty()) {
+        error_ = refused_;
+        return false;
+    }
     // Settings kept elsewhere and linked in: rewrite the file the link names,
     // or the rename would put a plain file in place of the link.
     const std::optional<std::string> target = followLinks(path_);
@@ -272,6 +302,12 @@ bool IniFile::UpdateFile()
     }
     struct stat st {};
     const bool exists = ::stat(target->c_str(), &st) == 0;
+    // Whatever took the file's place since it was read (a FIFO, a device)
+    // is no settings file: it stays as it is.
+    if (exists && !S_ISREG(st.st_mode)) {
+        error_ = S_ISDIR(st.st_mode) ? errorText(EISDIR) : kNotAFile;
+        return false;
+    }
     // The rename needs only the folder's permission, so check the file's
     // ourselves. Root passes access(), but a file with no write bit at all
     // was still meant to stay as it is.

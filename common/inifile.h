@@ -13,7 +13,14 @@ namespace zl {
 
 class IniFile {
 public:
+    // Larger files are no settings file of ours (a real one is a few hundred
+    // bytes).
+    static constexpr long long kMaxSize = 1 << 20;
+
     // Reads the file if it exists; a missing or unreadable file is empty.
+    // Only a regular file of at most kMaxSize bytes is read, without ever
+    // blocking; anything else there (a FIFO, a device, a folder, a huge
+    // file) starts empty too, and UpdateFile() then refuses to touch it.
     explicit IniFile(std::string path);
 
     const std::string& fileName() const { return path_; }
@@ -57,6 +64,7 @@ private:
     std::vector<Line> lines_;
     std::string newline_ = "\n";
     std::string error_;
+    std::string refused_;  // why the file found at the start is never written
 };
 
 }  // namespace zl

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,7 +13,15 @@
 
 namespace {
 
+std::string g_dir;
 std::string g_path;
+
+// The folder goes when the run ends (libFuzzer ends a run by exit()).
+void removeFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(g_dir, ignored);
+}
 
 std::string slurp(const std::string& path)
 {
@@ -29,7 +38,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     char dir[] = "/tmp/zl-fuzz-ini-XXXXXX";
     if (!::mkdtemp(dir))
         std::abort();
-    g_path = std::string(dir) + "/fuzz.INI";
+    g_dir = dir;
+    g_path = g_dir + "/fuzz.INI";
+    std::atexit(removeFolder);
     return 0;
 }
 

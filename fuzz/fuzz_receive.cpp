@@ -68,6 +68,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     ::setenv("ZL_PORTS_DIR", dir, 1);
     if (!OpenCOM("COM1", 115200))
         std::abort();
+    // The name is needed only to open the port: nothing stays behind in
+    // /tmp, however the run ends.
+    ::unlink(link.c_str());
+    ::rmdir(dir);
     return 0;
 }
 

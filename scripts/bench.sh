@@ -17,6 +17,7 @@ benches=(
   "bench_live_tick"
   "bench_archive_read"
   "bench_export"
+  "bench_stat_view"
 )
 for b in "${benches[@]}"; do
   set -- $b

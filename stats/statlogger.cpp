@@ -174,19 +174,14 @@ void StatLogger::Timer2Timer()
 
 namespace {
 
-// Where the file's last complete line ends: just after its last LF, or 0
-// when no LF is near the end (only a torn header).
-off_t wholeLinesEnd(int fd, off_t size)
+// Whether the file's last byte is a line end (an empty file counts as ended).
+// Unreadable: taken as ended, so nothing is added on a guess.
+bool endsWithLineEnd(int fd, off_t size)
 {
-    constexpr off_t kLookBack = 65536;  // far longer than any line
-    const off_t from = size > kLookBack ? size - kLookBack : 0;
-    std::string tail(size_t(size - from), '\0');
-    if (::pread(fd, tail.data(), tail.size(), from) != ssize_t(tail.size()))
-        return size;  // unreadable: leave the file as it is
-    const size_t lf = tail.rfind('\n');
-    if (lf == std::string::npos)
-        return from == 0 ? 0 : size;
-    return from + off_t(lf) + 1;
+    if (size == 0)
+        return true;
+    char last = '\n';
+    return ::pread(fd, &last, 1, size - 1) != 1 || last == '\n';
 }
 
 }  // namespace
@@ -201,23 +196,22 @@ QString StatLogger::append(const QString& path, const std::string& head, const s
     if (fd < 0)
         return failed(errno);
     struct stat st {};
-    bool sized = ::fstat(fd, &st) == 0;
-    // A line cut short by a crash or a kill mid-write is dropped before the
-    // next one goes on, so it cannot run into it.
-    if (sized && st.st_size > 0) {
-        const off_t whole = wholeLinesEnd(fd, st.st_size);
-        if (whole != st.st_size) {
-            sized = ::ftruncate(fd, whole) == 0;
-            st.st_size = whole;
-        }
-    }
-    // A file that is new or still empty gets its header first. Each line in
-    // one write and on disk before the next tick, so a crash loses at most
-    // the line in hand.
-    bool ok = sized && (st.st_size != 0 || zl::writeAll(fd, head)) && zl::writeAll(fd, line);
+    const bool sized = ::fstat(fd, &st) == 0;
+    // Every byte already there stays. A last line without its end (ours,
+    // cut short by a kill, or text someone added by hand) is ended first, so
+    // that our line starts a line of its own and never runs into it.
+    std::string out;
+    if (sized && st.st_size == 0)
+        out = head;  // a new or still empty file gets its header first
+    else if (sized && !endsWithLineEnd(fd, st.st_size))
+        out = "\n";
+    out += line;
+    // The whole line in one write, on disk before the next tick, so a crash
+    // loses at most the line in hand.
+    bool ok = sized && zl::writeAll(fd, out);
     int err = errno;
-    // A full disk takes part of a write: take it back, or the next line
-    // would run on from half of this one.
+    // A full disk takes part of a write: take back what this write added (and
+    // nothing before it), or the next line would run on from half of this one.
     if (!ok && sized) {
         [[maybe_unused]] const int cut = ::ftruncate(fd, st.st_size);
     }

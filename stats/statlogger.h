@@ -67,7 +67,8 @@ public:
     void applyStatInterval();
 
 private:
-    // Appends `line`, after `head` when the file is new or empty. Returns an
+    // Appends `line`, after `head` when the file is new or empty, after an LF
+    // when its last line has none; never removes a byte that was there. Returns an
     // empty string or the failure's text.
     QString append(const QString& path, const std::string& head, const std::string& line);
     void report(const QString& text);

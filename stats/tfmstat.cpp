@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QPushButton>
 
+#include <climits>
+#include <cstring>
 #include <stdexcept>
 
 #include "cp1251.h"
@@ -17,33 +19,173 @@
 namespace tarmis {
 namespace statview {
 
-std::vector<QByteArray> splitLines(const QByteArray& bytes)
+namespace {
+
+// Calls `line(begin, end)` for each line of `bytes`, its end left out.
+template <typename F>
+void forEachLine(const QByteArray& bytes, F line)
 {
-    std::vector<QByteArray> lines;
+    const char* const data = bytes.constData();
+    const qsizetype size = bytes.size();
     qsizetype start = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
         if (c != '\r' && c != '\n')
             continue;
-        lines.push_back(bytes.mid(start, i - start));
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+        line(start, i);
+        if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
-    if (start < bytes.size())
-        lines.push_back(bytes.mid(start));
+    if (start < size)
+        line(start, size);
+}
+
+QString decode(QByteArrayView field)
+{
+    return QString::fromStdString(zl::cp1251::toUtf8(std::string_view(field.data(), size_t(field.size()))));
+}
+
+QStringList fieldsOf(QByteArrayView line, int max)
+{
+    QStringList fields;
+    qsizetype start = 0;
+    while (fields.size() < max) {
+        const qsizetype tab = line.indexOf('\t', start);
+        if (tab < 0) {
+            fields.append(decode(line.sliced(start)));
+            break;
+        }
+        fields.append(decode(line.sliced(start, tab - start)));
+        start = tab + 1;
+    }
+    return fields;
+}
+
+}  // namespace
+
+std::vector<QByteArray> splitLines(const QByteArray& bytes)
+{
+    std::vector<QByteArray> lines;
+    forEachLine(bytes, [&](qsizetype begin, qsizetype end) { lines.push_back(bytes.mid(begin, end - begin)); });
     return lines;
 }
 
 QStringList splitFields(const QByteArray& line)
 {
-    QStringList fields;
-    for (const QByteArray& f : line.split('\t'))
-        fields.append(QString::fromStdString(zl::cp1251::toUtf8(std::string_view(f.constData(), size_t(f.size())))));
-    return fields;
+    return fieldsOf(line, INT_MAX);
+}
+
+ShownLines::ShownLines(QByteArray bytes) : bytes_(std::move(bytes))
+{
+    const char* const data = bytes_.constData();
+    // Header lines (and any other line with "#") never show.
+    forEachLine(bytes_, [&](qsizetype begin, qsizetype end) {
+        if (!std::memchr(data + begin, '#', size_t(end - begin)))
+            starts_.push_back(begin);
+    });
+    starts_.shrink_to_fit();
+}
+
+QByteArrayView ShownLines::line(int i) const
+{
+    const qsizetype begin = starts_[size_t(i)];
+    const char* const data = bytes_.constData();
+    qsizetype end = begin;
+    while (end < bytes_.size() && data[end] != '\r' && data[end] != '\n')
+        ++end;
+    return QByteArrayView(data + begin, end - begin);
+}
+
+QStringList ShownLines::fields(int i, int max) const { return fieldsOf(line(i), max); }
+
+StatModel::StatModel(int cols, int emptyRows, QObject* parent)
+    : QAbstractTableModel(parent), cols_(cols), emptyRows_(emptyRows)
+{
+}
+
+int StatModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : lines_.count() + emptyRows_;
+}
+
+int StatModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_; }
+
+const QStringList& StatModel::rowFields(int row) const
+{
+    if (row != cachedRow_) {
+        cached_ = row >= 0 && row < lines_.count() ? lines_.fields(row, cols_) : QStringList();
+        cachedRow_ = row;
+    }
+    return cached_;
+}
+
+QString StatModel::cell(int col, int row) const
+{
+    const QStringList& fields = rowFields(row);
+    return col >= 0 && col < fields.size() ? fields[col] : QString();
+}
+
+QVariant StatModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid())
+        return {};
+    return cell(index.column(), index.row());
+}
+
+QVariant StatModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    return cell(section, 0);
+}
+
+Qt::ItemFlags StatModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void StatModel::setLines(ShownLines lines)
+{
+    beginResetModel();
+    lines_ = std::move(lines);
+    cachedRow_ = -1;
+    cached_.clear();
+    endResetModel();
 }
 
 }  // namespace statview
+
+StatGrid::StatGrid(int cols, int emptyRows, QWidget* parent)
+    : QTableView(parent), model_(new statview::StatModel(cols, emptyRows, this))
+{
+    setModel(model_);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setItemDelegate(new zl::StringGridDelegate(this));
+    verticalHeader()->hide();
+    for (QHeaderView* h : {horizontalHeader(), verticalHeader()}) {
+        h->setSectionResizeMode(QHeaderView::Fixed);
+        h->setMinimumSectionSize(1);
+        h->setHighlightSections(false);
+    }
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    // Row 0 is the title line: it shows as the header, which stays in view.
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setFixedHeight(kRowHeight);
+    setRowHidden(0, true);
+}
+
+void StatGrid::setLines(statview::ShownLines lines)
+{
+    model_->setLines(std::move(lines));
+    setRowHidden(0, true);
+}
 
 TfmStat::TfmStat(zl::Dialogs& dialogs, zl::Guard& guard, QString datDir, QWidget* parent)
     : QWidget(parent),
@@ -56,11 +198,10 @@ TfmStat::TfmStat(zl::Dialogs& dialogs, zl::Guard& guard, QString datDir, QWidget
     setFixedSize(kClientWidth, kClientHeight);
     move(273, 268);
 
-    StringGrid1 = new zl::StringGrid(kCols, kRows, this, 0, 1);
+    StringGrid1 = new StatGrid(kCols, kRows, this);
     StringGrid1->setObjectName("StringGrid1");
     StringGrid1->setGeometry(8, 16, 585, 193);
     StringGrid1->horizontalHeader()->setDefaultSectionSize(kColWidth);
-    StringGrid1->freezeTitleRow();
 
     btOpenStatFile = new QPushButton(QStringLiteral("Открыть файл статистики"), this);
     btOpenStatFile->setObjectName("btOpenStatFile");
@@ -87,25 +228,12 @@ void TfmStat::loadFile(const QString& path)
     };
     if (!file.open(QIODevice::ReadOnly))
         throw failed();
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw failed();
 
-    // Header lines (and any other line with "#") never show.
-    std::vector<QByteArray> shown;
-    for (QByteArray& line : statview::splitLines(bytes))
-        if (!line.contains('#'))
-            shown.push_back(std::move(line));
-
     StringGrid1->setUpdatesEnabled(false);
-    StringGrid1->clearCells();
-    StringGrid1->setRowCount(kRows);
-    StringGrid1->setRowCount(kRows + int(shown.size()));
-    for (int row = 0; row < int(shown.size()); ++row) {
-        const QStringList fields = statview::splitFields(shown[size_t(row)]);
-        for (int col = 0; col < kCols && col < fields.size(); ++col)
-            StringGrid1->setCell(col, row, fields[col]);
-    }
+    StringGrid1->setLines(statview::ShownLines(std::move(bytes)));
     // Columns as wide as their titles and the rows in view: the fonts here
     // are wider than the ones the window was drawn for.
     for (int col = 0; col < kCols; ++col) {

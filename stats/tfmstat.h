@@ -2,9 +2,14 @@
 // The statistics window: shows one statistics file as a table, the title
 // line as the fixed top row and each data line as a row below. Created hidden
 // at start-up, shown from the statistics menu; it only ever reads files.
+// The grid is a view over the file's bytes: a line is split into its fields
+// only when it is shown, so a file of any size costs its bytes and an index.
+#include <QAbstractTableModel>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QTableView>
 #include <QWidget>
 
 #include <vector>
@@ -14,7 +19,6 @@ class QPushButton;
 namespace zl {
 class Dialogs;
 class Guard;
-class StringGrid;
 }  // namespace zl
 
 namespace tarmis {
@@ -28,13 +32,79 @@ std::vector<QByteArray> splitLines(const QByteArray& bytes);
 // values keep their columns. Blanks belong to their field.
 QStringList splitFields(const QByteArray& line);
 
+// The lines of a file that the window shows (lines by splitLines, those
+// holding "#" left out), kept as the file's bytes and where each line starts.
+class ShownLines {
+public:
+    ShownLines() = default;
+    explicit ShownLines(QByteArray bytes);
+
+    int count() const { return int(starts_.size()); }
+    // Line i without its line end.
+    QByteArrayView line(int i) const;
+    // The first `max` fields of line i, as splitFields gives them.
+    QStringList fields(int i, int max) const;
+
+private:
+    QByteArray bytes_;
+    std::vector<qsizetype> starts_;
+};
+
+// Rows of the grid: the shown lines, then two empty rows; row 0 (the title
+// line) is also the horizontal header. Nothing can be edited.
+class StatModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    StatModel(int cols, int emptyRows, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    QString cell(int col, int row) const;
+    void setLines(ShownLines lines);
+
+private:
+    const QStringList& rowFields(int row) const;
+
+    int cols_;
+    int emptyRows_;
+    ShownLines lines_;
+    // Views ask cell by cell along a row: one line split serves them all.
+    mutable int cachedRow_ = -1;
+    mutable QStringList cached_;
+};
+
 }  // namespace statview
+
+// The statistics grid: cells addressed as (column, row) like the program's
+// other grids, row 0 holding the titles; the titles show in the header,
+// which stays in view while the rows scroll.
+class StatGrid : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 20;
+
+    StatGrid(int cols, int emptyRows, QWidget* parent = nullptr);
+
+    QString cell(int col, int row) const { return model_->cell(col, row); }
+    int rowCount() const { return model_->rowCount(); }
+    int columnCount() const { return model_->columnCount(); }
+    statview::StatModel& statModel() const { return *model_; }
+
+    void setLines(statview::ShownLines lines);
+
+private:
+    statview::StatModel* model_;
+};
 
 class TfmStat : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kCols = 17;
-    static constexpr int kRows = 2;  // at creation and before each load
+    static constexpr int kRows = 2;  // at creation, and the empty rows after a load
     static constexpr int kColWidth = 64;  // the least a column gets
     static constexpr int kClientWidth = 603;
     static constexpr int kClientHeight = 258;
@@ -43,7 +113,7 @@ public:
     // program. A file that cannot be read goes to `guard`'s error box.
     TfmStat(zl::Dialogs& dialogs, zl::Guard& guard, QString datDir = {}, QWidget* parent = nullptr);
 
-    zl::StringGrid* StringGrid1 = nullptr;
+    StatGrid* StringGrid1 = nullptr;
     QPushButton* btOpenStatFile = nullptr;
 
     void btOpenStatFileClick();

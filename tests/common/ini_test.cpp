@@ -7,10 +7,12 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -352,6 +354,98 @@ TEST_F(IniTest, FileTheUserMayNotWriteIsRefusedThoughTheFolderAllowsIt)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved, 2: another error, 3: no user change";
     EXPECT_EQ(slurp(file), before);
     EXPECT_EQ(tree(base), std::set<std::string>{"tarmis.INI"});
+}
+
+// What sits at the settings file's place but is no settings file (a FIFO, a
+// device, a huge file) is neither waited on nor read whole, and never written:
+// the program starts with its defaults and the save is refused. Each case
+// runs in a child with an alarm, so a read that blocks fails instead of
+// hanging the tests.
+TEST_F(IniTest, OnlyARegularFileOfSaneSizeIsReadAndNothingElseIsWritten)
+{
+    const fs::path base = fs::path(dir.path().toStdString());
+    // Root may create device nodes: make our own /dev/zero, so that a save
+    // that got through would hit a node of ours and never the system's.
+    auto zeroDevice = [&](const fs::path& at) {
+        const fs::path node = base / "zero";
+        if (!fs::exists(node) && ::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) != 0)
+            return false;
+        fs::create_symlink(node, at);
+        return true;
+    };
+    const struct Case {
+        const char* name;
+        std::function<bool(const fs::path&)> make;  // false: skip the save
+        bool readFirst;  // the file is read, then replaced before the save
+        fs::file_type after;  // what stands at the file's place at the end
+    } cases[] = {
+        {"FIFO", [](const fs::path& at) { return ::mkfifo(at.c_str(), 0644) == 0; }, false,
+         fs::file_type::fifo},
+        {"link to a zero device",
+         [&](const fs::path& at) {
+             if (zeroDevice(at))
+                 return true;
+             fs::create_symlink("/dev/zero", at);
+             return ::geteuid() != 0;  // root could rename over the system's node
+         },
+         false, fs::file_type::symlink},
+        {"larger than any settings file",
+         [](const fs::path& at) {
+             std::ofstream(at, std::ios::binary)
+                 << "[General]\nLeft=5\n" << std::string(size_t(zl::IniFile::kMaxSize), ';');
+             return true;
+         },
+         false, fs::file_type::regular},
+        {"replaced by a FIFO after the read",
+         [](const fs::path& at) {
+             fs::remove(at);
+             return ::mkfifo(at.c_str(), 0644) == 0;
+         },
+         true, fs::file_type::fifo},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const fs::path folder = base / std::to_string(i);
+        fs::create_directories(folder);
+        const fs::path ini = folder / "tarmis.INI";
+        bool save = true;
+        if (c.readFirst)
+            std::ofstream(ini, std::ios::binary) << "[General]\nLeft=5\n";
+        else
+            save = c.make(ini);
+        const std::set<std::string> before = tree(folder);
+        const auto sizeBefore = fs::is_regular_file(ini) ? fs::file_size(ini) : 0;
+
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::alarm(20);  // far beyond a read that does not block
+            zl::IniFile file(ini.string());
+            if (c.readFirst) {
+                if (file.ReadInteger("General", "Left", 397) != 5 || !c.make(ini))
+                    ::_exit(4);
+            } else if (file.ReadInteger("General", "Left", 397) != 397) {
+                ::_exit(1);
+            }
+            if (!save)
+                ::_exit(0);
+            file.WriteInteger("General", "Left", 2);
+            if (file.UpdateFile())
+                ::_exit(2);
+            ::_exit(file.lastError().empty() ? 3 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << " (14: it blocked)";
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << "1: not the defaults, 2: saved, 3: no reason given, 4: the plain file was not read";
+        EXPECT_EQ(tree(folder), before);
+        EXPECT_EQ(fs::symlink_status(ini).type(), c.after);
+        if (c.after == fs::file_type::regular) {
+            EXPECT_EQ(fs::file_size(ini), sizeBefore);
+        }
+    }
 }
 
 // The rewritten file is a new inode: it must carry the old one's mode and owner.

@@ -18,6 +18,7 @@
 #include "fixture.h"
 #include "processes.h"
 #include "pages/archivepage.h"
+#include "sim_requests.h"
 
 namespace {
 
@@ -62,14 +63,6 @@ protected:
     }
     tarmis::ArchivePage& page() { return *form->tsChannel->tsArc; }
 
-    std::vector<zlsim::LoggedRequest> requestsOf(int cmd) const
-    {
-        std::vector<zlsim::LoggedRequest> out;
-        for (const auto& r : sim->requests())
-            if (r.cmd == cmd)
-                out.push_back(r);
-        return out;
-    }
 
     zlsim::Simulator* sim = nullptr;
     std::vector<int32_t> slept;
@@ -124,7 +117,7 @@ TEST_F(ArchivePageTest, EraseAsksThenErasesTheChosenChannelAndTellsHowItWent)
         EXPECT_EQ(ask.icon, zl::MsgIcon::Question);
         EXPECT_EQ(ask.buttons, zl::Yes | zl::No);
         std::vector<std::vector<uint8_t>> sent;
-        for (const auto& r : requestsOf(29))
+        for (const auto& r : zltest::requestsOf(*sim, 29))
             sent.push_back(r.data);
         EXPECT_EQ(sent, c.sent);
         if (!c.box) {
@@ -160,10 +153,7 @@ TEST_F(ArchivePageTest, NothingAsksTheControllerDuringTheErasesPause)
     dialogs.pushButton(zl::Yes);
     p.bt_arc_erase->click();
 
-    std::vector<int> cmds;
-    for (const auto& r : sim->requests())
-        cmds.push_back(r.cmd);
-    EXPECT_EQ(cmds, std::vector<int>{29});
+    EXPECT_EQ(zltest::commands(*sim), std::vector<int>{29});
     ASSERT_FALSE(dialogs.records().empty());
     EXPECT_EQ(dialogs.records().back().text, "Операция завершена успешно!");
     // Afterwards the table goes on.

@@ -27,6 +27,7 @@
 #include "stringgrid.h"
 #include "threepospage.h"
 #include "weekgraphpage.h"
+#include "sim_requests.h"
 
 namespace {
 
@@ -100,13 +101,6 @@ public:
         tab = &adopt(new ChannelTab(ctx));
     }
 
-    std::vector<int> cmds() const
-    {
-        std::vector<int> out;
-        for (const auto& r : sim->requests())
-            out.push_back(r.cmd);
-        return out;
-    }
     // The day index of each week-schedule request, in order.
     std::vector<int> days() const
     {
@@ -195,7 +189,7 @@ public:
 TEST_F(ChannelPages, PagesAreReadOnShowOnChannelChangeAndWhenTheirTabComesUp)
 {
     tab->tsChannelShow();
-    EXPECT_EQ(cmds(), (std::vector<int>{17, 19, 19, 13, 25}));
+    EXPECT_EQ(zltest::commands(*sim), (std::vector<int>{17, 19, 19, 13, 25}));
     EXPECT_EQ(days(), std::vector<int>{8}) << "the holiday is the day shown at first";
     for (const auto& r : sim->requests())
         EXPECT_EQ(r.data.at(0), 0);
@@ -204,7 +198,7 @@ TEST_F(ChannelPages, PagesAreReadOnShowOnChannelChangeAndWhenTheirTabComesUp)
     // A change of channel reads the three pages, then refreshes them all.
     sim->clearRequests();
     selectChannel(1);
-    EXPECT_EQ(cmds(), (std::vector<int>{17, 19, 19, 13, 17, 19, 19, 13, 25}));
+    EXPECT_EQ(zltest::commands(*sim), (std::vector<int>{17, 19, 19, 13, 17, 19, 19, 13, 25}));
     for (const auto& r : sim->requests())
         EXPECT_EQ(r.data.at(0), 1);
     expectPagesShow(1, 8);
@@ -221,13 +215,13 @@ TEST_F(ChannelPages, PagesAreReadOnShowOnChannelChangeAndWhenTheirTabComesUp)
         SCOPED_TRACE(s.page->objectName().toStdString());
         sim->clearRequests();
         tab->PageControl1->setCurrentWidget(s.page);
-        EXPECT_EQ(cmds(), s.cmds);
+        EXPECT_EQ(zltest::commands(*sim), s.cmds);
     }
 
     // Another day is read when chosen.
     sim->clearRequests();
     selectDay(3);
-    EXPECT_EQ(cmds(), std::vector<int>{17});
+    EXPECT_EQ(zltest::commands(*sim), std::vector<int>{17});
     EXPECT_EQ(days(), std::vector<int>{3});
     expectWeekShows(sampleDay(1, 3));
     EXPECT_TRUE(dialogs.records().empty());
@@ -244,10 +238,7 @@ TEST_F(TarmisTest, ReturningToTheChannelTabReadsItsPagesAgain)
     f.PageControl2->setCurrentIndex(1);
     sim.clearRequests();
     f.PageControl2->setCurrentWidget(f.tsChannel);
-    std::vector<int> cmds;
-    for (const auto& r : sim.requests())
-        cmds.push_back(r.cmd);
-    EXPECT_EQ(cmds, (std::vector<int>{17, 19, 19, 13, 25}));
+    EXPECT_EQ(zltest::commands(sim), (std::vector<int>{17, 19, 19, 13, 25}));
 }
 
 TEST_F(ChannelPages, GridsKeepTheirTitlesAndPointsSitAgainstTheirTemperatures)
@@ -351,7 +342,7 @@ TEST_F(ChannelPages, AFailedReadIsReportedAndTheOtherReadsGoOn)
         sim->setFaults(cut);
 
         tab->tsChannelShow();
-        EXPECT_EQ(cmds(), c.cmds) << "every page was read";
+        EXPECT_EQ(zltest::commands(*sim), c.cmds) << "every page was read";
         ASSERT_EQ(dialogs.records().size(), 1u);
         EXPECT_EQ(dialogs.records()[0].text, QString("Ошибка связи! (%1)").arg(c.request));
         EXPECT_EQ(dialogs.records()[0].caption, "Ошибка");
@@ -504,7 +495,7 @@ TEST_P(WriteAll, SendsEveryFieldAsTypedAndReadsItBack)
 
     tab->btWriteAll->click();
     EXPECT_TRUE(dialogs.records().empty());
-    EXPECT_EQ(cmds(), (std::vector<int>{26, 14, 20, 20, 17, 19, 19, 13, 25, 13, 19, 19}))
+    EXPECT_EQ(zltest::commands(*sim), (std::vector<int>{26, 14, 20, 20, 17, 19, 19, 13, 25, 13, 19, 19}))
         << "the three sets, then the read-back";
     for (const auto& r : sim->requests())
         EXPECT_EQ(r.data.at(0), 0);
@@ -593,7 +584,7 @@ TEST_F(ChannelPages, AFailedRequestStopsTheWriteAllThereAndKeepsTheEntries)
         live->Timer1->start();
 
         tab->btWriteAll->click();
-        EXPECT_EQ(cmds(), c.cmds) << "nothing after the failure, no read-back";
+        EXPECT_EQ(zltest::commands(*sim), c.cmds) << "nothing after the failure, no read-back";
         expectOneErrorBox(QString("Ошибка связи! (%1)").arg(c.request));
         EXPECT_EQ(tab->PageControl1->currentWidget(), tab->tsRetGraph);
         EXPECT_EQ(tab->tsParam->med_poin1->maskedText(), "-12,5");
@@ -698,7 +689,7 @@ TEST_F(ChannelPages, ApplySendsTheDayShownOrEveryDayAndReadsItBack)
     typeDay();
     tab->tsWeekGraph->btWgWr->click();
     EXPECT_TRUE(dialogs.records().empty());
-    EXPECT_EQ(cmds(), (std::vector<int>{18, 17}));
+    EXPECT_EQ(zltest::commands(*sim), (std::vector<int>{18, 17}));
     EXPECT_EQ(days(), (std::vector<int>{3, 3}));
     EXPECT_EQ(sim->requests()[0].data.at(0), 0);
     EXPECT_EQ(sim->requests()[0].data.at(2), 24);
@@ -715,7 +706,7 @@ TEST_F(ChannelPages, ApplySendsTheDayShownOrEveryDayAndReadsItBack)
     typeDay();
     tab->tsWeekGraph->btWgWr->click();
     EXPECT_TRUE(dialogs.records().empty());
-    EXPECT_EQ(cmds(), (std::vector<int>{18, 18, 18, 18, 18, 18, 18, 18, 18, 17}));
+    EXPECT_EQ(zltest::commands(*sim), (std::vector<int>{18, 18, 18, 18, 18, 18, 18, 18, 18, 17}));
     EXPECT_EQ(days(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 0}));
     for (const auto& w : model(0).week)
         EXPECT_EQ(w, sent);
@@ -757,7 +748,7 @@ TEST_F(ChannelPages, AFailedDayStopsTheApplyThereAndKeepsTheEntries)
 
         tab->tsWeekGraph->btWgWr->click();
         EXPECT_EQ(days(), c.days) << "no day after the failure, no read-back";
-        EXPECT_EQ(cmds(), std::vector<int>(c.days.size(), 18));
+        EXPECT_EQ(zltest::commands(*sim), std::vector<int>(c.days.size(), 18));
         expectOneErrorBox("Ошибка связи! (ZL_Ustavka_Wr)");
         EXPECT_EQ(week()->cell(1, 1), "13");
         // The days before the failing one changed; the simulator takes the

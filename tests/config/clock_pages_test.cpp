@@ -11,6 +11,7 @@
 #include "page_fixture.h"
 #include "stringgrid.h"
 #include "timedatepage.h"
+#include "sim_requests.h"
 
 namespace {
 
@@ -20,14 +21,7 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint8_t kHolidaysWr = 16, kClockWr = 12;
 
-std::vector<Bytes> sent(const zlsim::Simulator& sim, uint8_t cmd)
-{
-    std::vector<Bytes> out;
-    for (const auto& r : sim.requests())
-        if (r.cmd == cmd)
-            out.push_back(r.data);
-    return out;
-}
+using zltest::sent;
 
 QStringList column(const zl::StringGrid& g, int col)
 {

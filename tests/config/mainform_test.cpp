@@ -26,6 +26,7 @@
 #include "livetable.h"
 #include "modes.h"
 #include "pagecontrol.h"
+#include "sim_requests.h"
 
 namespace {
 
@@ -38,13 +39,7 @@ const char* const kForeignDevice = "Теплосчётчик ТС-7 v2.0";
 void foreign(zlsim::SimOptions& o) { o.identity = kForeignDevice; }
 void oneChannel(zlsim::SimOptions& o) { o.channels = 1; }
 
-std::vector<int> commands(const zlsim::Simulator& sim)
-{
-    std::vector<int> out;
-    for (const auto& r : sim.requests())
-        out.push_back(r.cmd);
-    return out;
-}
+using zltest::commands;
 
 // ------------------------------------------------------------- discovery
 
@@ -113,7 +108,8 @@ TEST_F(TarmisTest, StoredPortIsTheOnlyOneTriedWhenItAnswers)
 }
 
 // A stored place that would hide the window on every screen gives way to
-// the default place; a window partly in sight stays where it was put.
+// the default place; a window partly in sight stays where it was put. (The
+// rule's edges are windowplace's own test; here, that the window uses it.)
 TEST_F(TarmisTest, WindowOutsideEveryScreenComesBackToTheDefaultPlace)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -123,11 +119,8 @@ TEST_F(TarmisTest, WindowOutsideEveryScreenComesBackToTheDefaultPlace)
         bool kept;
     } cases[] = {
         {"inside", screen.x() + 10, screen.y() + 20, true},
-        {"partly off the right and bottom", screen.right() - 50, screen.bottom() - 30, true},
         {"partly off the left and top", screen.x() - 500, screen.y() - 200, true},
         {"wholly right of and below it", screen.right() + 3000, screen.bottom() + 2000, false},
-        {"far to the left", -100000, 174, false},
-        {"near the integer limit", INT_MAX - 10, INT_MAX - 10, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -472,7 +465,13 @@ TEST_F(TarmisTest, StatisticsWindowOpensFromTheMenuAndClosesWithTheProgram)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(f.live().Timer1->isActive()) << "the main window goes on";
 
-    fm.StringGrid1->setCell(0, 1, "kept");
+    const QString shown = QString::fromStdString(ports.file("shown.txt"));
+    {
+        QFile file(shown);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("title\nkept\n");
+    }
+    fm.loadFile(shown);
     fm.showMinimized();
     f.N6->trigger();
     EXPECT_FALSE(fm.isMinimized());

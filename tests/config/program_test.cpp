@@ -8,44 +8,26 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "ports_folder.h"
 #include "processes.h"
+#include "program_process.h"
 #include "simulator.h"
 
 namespace {
 
-// A copy of tarmis in the ports folder's directory (the INI file lives
-// beside the program), started offscreen on those ports.
 class TarmisProgram : public ::testing::Test {
 protected:
-    void start()
-    {
-        const QString exe = QString::fromStdString(ports.file("tarmis"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TARMIS_PATH), exe));
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZL_PORTS_DIR", QString::fromStdString(ports.path()));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(exe, {});
-        ASSERT_TRUE(p.waitForStarted(5000));
-    }
-
-    // SIGTERM; the program must end normally, and its INI text is returned.
-    QByteArray terminateAndReadIni()
-    {
-        p.terminate();
-        EXPECT_TRUE(p.waitForFinished(10000));
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 0);
-        QFile ini(QString::fromStdString(ports.file("tarmis.INI")));
-        EXPECT_TRUE(ini.open(QIODevice::ReadOnly));
-        return ini.readAll();
-    }
-
     zltest::PortsFolder ports;
-    QProcess p;
+    zltest::ProgramProcess tarmis{ports, QStringLiteral(TARMIS_PATH), "tarmis"};
 };
 
 }  // namespace
@@ -54,14 +36,11 @@ protected:
 // signal then closes box and window the ordinary way and the INI is written.
 TEST_F(TarmisProgram, TerminationDuringTheNotFoundBoxSavesSettings)
 {
-    QFile seed(QString::fromStdString(ports.file("tarmis.INI")));
-    ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
-    seed.write("[General]\nCOM port=3\nDevice address=7\n");
-    seed.close();
-    start();
-    ASSERT_TRUE(zltest::waitFor([&] { return zltest::catchesSignal(pid_t(p.processId()), SIGTERM); }, 10000));
+    tarmis.writeIni("[General]\nCOM port=3\nDevice address=7\n");
+    tarmis.start();
 
-    const QByteArray text = terminateAndReadIni();
+    tarmis.terminateAndWait();
+    const QByteArray text = tarmis.ini();
     EXPECT_TRUE(text.contains("Left=397")) << text.toStdString();
     EXPECT_TRUE(text.contains("COM port=0")) << text.toStdString();
     EXPECT_TRUE(text.contains("Device address=7")) << text.toStdString();
@@ -70,10 +49,61 @@ TEST_F(TarmisProgram, TerminationDuringTheNotFoundBoxSavesSettings)
 TEST_F(TarmisProgram, FindsTheControllerPollsItAndSavesSettingsOnSigterm)
 {
     zlsim::Simulator& sim = ports.addSim(4);
-    start();
+    tarmis.start();
     // The live table polls the state of both channels every second.
     EXPECT_TRUE(zltest::waitFor([&] { return sim.requestCount(6) >= 4; }, 10000));
 
-    const QByteArray text = terminateAndReadIni();
+    tarmis.terminateAndWait();
+    const QByteArray text = tarmis.ini();
     EXPECT_TRUE(text.contains("COM port=4")) << text.toStdString();
+}
+
+// What stands at the INI file's place but is no file (a FIFO, a link to a
+// device) is neither waited on nor read: the program starts with its
+// defaults and finds the controller, a termination signal ends it though
+// the settings cannot be saved, and nothing there is written or replaced.
+TEST_F(TarmisProgram, SettingsThatAreNoFileAreNeitherWaitedOnNorWritten)
+{
+    namespace fs = std::filesystem;
+    zlsim::Simulator& sim = ports.addSim(1);
+    const fs::path ini = tarmis.iniPath().toStdString();
+    // Root may create device nodes: our own zero device, so that a save that
+    // got through would replace a node of ours, never the system's.
+    const fs::path zero = ports.file("zero");
+    const bool ownZero = ::geteuid() == 0 && ::mknod(zero.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0;
+    const struct Case {
+        const char* name;
+        std::function<void()> make;
+        fs::file_type type;
+    } cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0); }, fs::file_type::fifo},
+        {"link to a zero device", [&] { fs::create_symlink(ownZero ? zero : fs::path("/dev/zero"), ini); },
+         fs::file_type::symlink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.type == fs::file_type::symlink && ::geteuid() == 0 && !ownZero) {
+            std::fprintf(stderr, "skipped: no device node of our own, and root could replace /dev/zero\n");
+            continue;
+        }
+        fs::remove(ini);
+        c.make();
+        std::set<std::string> before;
+        for (const auto& e : fs::directory_iterator(ini.parent_path()))
+            before.insert(e.path().filename().string());
+
+        const size_t polls = sim.requestCount(6);
+        tarmis.start();
+        // The defaults: the search from COM1, address 1; then the live table.
+        EXPECT_TRUE(zltest::waitFor([&] { return sim.requestCount(6) >= polls + 2; }, 10000));
+        tarmis.terminateAndWait();
+
+        EXPECT_EQ(fs::symlink_status(ini).type(), c.type);
+        std::set<std::string> after;
+        for (const auto& e : fs::directory_iterator(ini.parent_path()))
+            after.insert(e.path().filename().string());
+        EXPECT_EQ(after, before) << "no file beside it either";
+    }
+    if (ownZero)
+        fs::remove(zero);
 }

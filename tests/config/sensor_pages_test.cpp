@@ -13,6 +13,7 @@
 #include "passwordpage.h"
 #include "sensorspage.h"
 #include "stringgrid.h"
+#include "sim_requests.h"
 
 namespace {
 
@@ -23,22 +24,8 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint8_t kPasswordWr = 22, kTsRd = 23, kTsWr = 24;
 
-std::vector<Bytes> sent(const zlsim::Simulator& sim, uint8_t cmd)
-{
-    std::vector<Bytes> out;
-    for (const auto& r : sim.requests())
-        if (r.cmd == cmd)
-            out.push_back(r.data);
-    return out;
-}
-
-std::vector<int> commands(const zlsim::Simulator& sim)
-{
-    std::vector<int> out;
-    for (const auto& r : sim.requests())
-        out.push_back(r.cmd);
-    return out;
-}
+using zltest::commands;
+using zltest::sent;
 
 QStringList cells(const zl::StringGrid& g)
 {

@@ -11,6 +11,7 @@
 #include "link.h"
 #include "ports_folder.h"
 #include "zlframe.h"
+#include "sim_requests.h"
 
 namespace {
 
@@ -26,13 +27,7 @@ void oneChannel(zlsim::SimOptions& o) { o.channels = 1; }
 
 const std::vector<int> kIdentityOnly{zl::code(zl::Cmd::InfoRd)};
 
-std::vector<int> commands(const zlsim::Simulator& sim)
-{
-    std::vector<int> out;
-    for (const auto& r : sim.requests())
-        out.push_back(r.cmd);
-    return out;
-}
+using zltest::commands;
 
 // Holds a port the way another program would.
 class HeldPort {

@@ -14,6 +14,7 @@
 #include "ports_folder.h"
 #include "samples.h"
 #include "zlframe.h"
+#include "sim_requests.h"
 
 namespace {
 
@@ -105,14 +106,6 @@ protected:
         sim->setFaults(fault);
     }
 
-    std::vector<zlsim::LoggedRequest> requestsOf(uint8_t cmd) const
-    {
-        std::vector<zlsim::LoggedRequest> out;
-        for (auto& r : sim->requests())
-            if (r.cmd == cmd)
-                out.push_back(r);
-        return out;
-    }
 
     zltest::PortsFolder ports;
     zlsim::Simulator* sim = nullptr;
@@ -555,7 +548,7 @@ TEST_F(LinkE2E, GraphReadWhoseSecondFrameGetsNoReply)
     faultAfter(1, silent);
     EXPECT_FALSE(link.ZL_Rd_Graf(g, 0));
 
-    EXPECT_EQ(requestsOf(19).size(), 2u);
+    EXPECT_EQ(zltest::requestsOf(*sim, 19).size(), 2u);
     for (size_t k = 0; k < 25; ++k)
         EXPECT_EQ(g.Points[k], sampleGraf().Points[k]) << k;
     for (size_t k = 25; k < 51; ++k)
@@ -568,7 +561,7 @@ TEST_F(LinkE2E, GraphWriteStopsAtAFailedFrame)
     sim->clearRequests();
     EXPECT_FALSE(link.ZL_Wr_Graf(sampleGraf(), 2));
     EXPECT_EQ(link.RxBuf[0], 1);
-    EXPECT_EQ(requestsOf(20).size(), 1u);
+    EXPECT_EQ(zltest::requestsOf(*sim, 20).size(), 1u);
 
     // A second frame that fails fails the whole write.
     sim->clearRequests();
@@ -576,7 +569,7 @@ TEST_F(LinkE2E, GraphWriteStopsAtAFailedFrame)
     twoBytes.lengthDelta = 1;
     faultAfter(1, twoBytes);
     EXPECT_FALSE(link.ZL_Wr_Graf(sampleGraf(), 0));
-    EXPECT_EQ(requestsOf(20).size(), 2u);
+    EXPECT_EQ(zltest::requestsOf(*sim, 20).size(), 2u);
 
     // The first reply may take up to 1900 ms, the second only 800.
     zlsim::Faults late;
@@ -595,7 +588,7 @@ TEST_F(LinkE2E, SensorLoopsStopAtTheFirstFailure)
     twoBytes.lengthDelta = 1;
     faultAfter(2, twoBytes);
     EXPECT_FALSE(link.ZL_TS_Wr(sampleSensors()));
-    const auto sent = requestsOf(24);
+    const auto sent = zltest::requestsOf(*sim, 24);
     ASSERT_EQ(sent.size(), 3u);
     for (uint8_t i = 0; i < 3; ++i)
         EXPECT_EQ(sent[i].data.at(0), i);
@@ -611,7 +604,7 @@ TEST_F(LinkE2E, SensorLoopsStopAtTheFirstFailure)
     shortReply.lengthDelta = -1;
     faultAfter(4, shortReply);
     EXPECT_FALSE(link.ZL_TS_Rd(sensors));
-    EXPECT_EQ(requestsOf(23).size(), 5u);
+    EXPECT_EQ(zltest::requestsOf(*sim, 23).size(), 5u);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(sensors[i].Value, 100 + int(i)) << i;
     for (size_t i = 4; i < 9; ++i)
@@ -627,7 +620,7 @@ TEST_F(LinkE2E, PasswordFillerBytesAreZero)
     ASSERT_NE(link.TxBuf[3], 0);
     sim->clearRequests();
     ASSERT_TRUE(link.ZL_Password_Wr(0x0102));
-    const auto sent = requestsOf(22);
+    const auto sent = zltest::requestsOf(*sim, 22);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].data, (Bytes{0x02, 0x01, 0x00, 0x00}));
 }

@@ -107,8 +107,9 @@ protected:
 
     // Checks a channel's file: the header, then complete lines of ticks in
     // rising order, each byte for byte as logged, every reported tick among
-    // them. A kill in the middle of a write may leave part of a line at the
-    // very end (the next append drops it); anywhere else it is a fault.
+    // them. A kill in the middle of a write may leave part of a line (the
+    // next append ends it and starts its own line after it); a line that
+    // holds anything else is a fault.
     // Returns the ticks found.
     std::vector<int> checkFile(int ch)
     {
@@ -137,6 +138,10 @@ protected:
             for (int tabs = 0; tabs < 15 && field != std::string::npos; ++tabs)
                 field = line.find('\t', field) + 1;
             const int k = std::atoi(line.c_str() + field);
+            // A line a kill cut short stays, ended by the next append, which
+            // starts its own line after it: part of one line alone.
+            if (line != expectedLine(k, ch) && expectedLinePrefixOfSomeTick(line.substr(0, line.size() - 1), ch))
+                continue;
             if (line != expectedLine(k, ch) || (!ticks.empty() && k <= ticks.back())) {
                 ADD_FAILURE() << "channel " << ch + 1 << ", line after tick "
                               << (ticks.empty() ? -1 : ticks.back()) << ": " << line;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
+#include <sys/resource.h>
 #include <vector>
 
 #include "stats_fixture.h"
@@ -70,7 +72,7 @@ TEST_F(StatTest, NewFileGetsHeaderTitlesAndOneLinePerTick)
     EXPECT_TRUE(dialogs.records().empty());
 }
 
-TEST_F(StatTest, HeaderIsWrittenOnlyIntoANewOrEmptyFileAndTornLinesGo)
+TEST_F(StatTest, HeaderIsWrittenOnlyIntoANewOrEmptyFileAndEveryByteThereStays)
 {
     const std::string line = cp("05.03.2027\t9:07:03\t00.00.00\t00:00:00\tОтключен\t0\t0\t0\t0,0\t0,0\t0,0\t0,0\t0,0\t0,0\t0,0\t0\t0,0\n");
     const struct Case {
@@ -82,9 +84,13 @@ TEST_F(StatTest, HeaderIsWrittenOnlyIntoANewOrEmptyFileAndTornLinesGo)
         {"new file", false, "", cp(kHeader) + line},
         {"existing empty file", true, "", cp(kHeader) + line},
         {"existing file", true, "earlier\n", "earlier\n" + line},
-        // A line a kill cut short is dropped, never run into by the next one.
-        {"file ending in half a line", true, "earlier\n05.03.2027\t9:0", "earlier\n" + line},
-        {"file holding half a header", true, "#SERIAL_NUMB", cp(kHeader) + line},
+        // A line a kill cut short stays, ended, and is never run into.
+        {"file ending in half a line", true, "earlier\n05.03.2027\t9:0", "earlier\n05.03.2027\t9:0\n" + line},
+        {"file holding half a header", true, "#SERIAL_NUMB", "#SERIAL_NUMB\n" + line},
+        // What others put there is theirs: kept, and ended before our line.
+        {"note added by hand", true, "earlier\nnote", "earlier\nnote\n" + line},
+        {"file of a note only", true, "note", "note\n" + line},
+        {"CR at the end is no LF", true, "earlier\r", "earlier\r\n" + line},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,6 +99,47 @@ TEST_F(StatTest, HeaderIsWrittenOnlyIntoANewOrEmptyFileAndTornLinesGo)
             write("517_1K_2027_03.dat", c.before);
         logger->Timer2Timer();
         EXPECT_EQ(read("517_1K_2027_03.dat"), c.after);
+    }
+}
+
+// A write cut by the file-size limit (a full disk does the same) leaves
+// nothing of our line behind and keeps every byte that was there; once
+// there is room, the next line starts a line of its own.
+TEST_F(StatTest, ALineCutByTheFileSizeLimitLeavesNothingOfItself)
+{
+    const QString name = "517_1K_2027_03.dat";
+    const struct Case {
+        const char* name;
+        std::string before;
+    } cases[] = {
+        {"after whole lines", "earlier\n"},
+        {"after a note without its end", "earlier\nnote"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path(name));
+        write(name, c.before);
+        const std::string line = tarmis::statfile::dataLine(state, 0, now);
+
+        struct sigaction ignore {}, old {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &old);
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = rlim_t(c.before.size() + line.size() / 2);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        logger->Timer2Timer();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::sigaction(SIGXFSZ, &old, nullptr);
+
+        EXPECT_EQ(read(name), c.before);
+        ASSERT_EQ(dialogs.records().size(), 1u);
+        dialogs.clear();
+
+        logger->Timer2Timer();
+        const std::string ended = c.before.back() == '\n' ? c.before : c.before + "\n";
+        EXPECT_EQ(read(name), ended + line);
     }
 }
 

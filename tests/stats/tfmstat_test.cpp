@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "stats_fixture.h"
-#include "stringgrid.h"
 #include "tfmstat.h"
 
 namespace {
@@ -41,6 +40,12 @@ protected:
             out.push_back(row);
         }
         return out;
+    }
+
+    // What the header shows above column `col`.
+    QString title(int col) const
+    {
+        return fm->StringGrid1->model()->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
     }
 
     // A row of 17 cells from its first fields.
@@ -176,7 +181,7 @@ TEST_F(StatWindowTest, ShowsALoggedFileWithEveryValueUnderItsTitle)
     for (int c = 0; c < 17; ++c) {
         SCOPED_TRACE(columns[c].title);
         EXPECT_EQ(fm->StringGrid1->cell(c, 0), columns[c].title);
-        EXPECT_EQ(fm->StringGrid1->horizontalHeaderItem(c)->text(), columns[c].title);
+        EXPECT_EQ(title(c), columns[c].title);
         // No title is cut, and no column narrower than at creation.
         EXPECT_GE(fm->StringGrid1->columnWidth(c), fm->StringGrid1->horizontalHeader()->sectionSizeHint(c));
         EXPECT_GE(fm->StringGrid1->columnWidth(c), 64);
@@ -215,7 +220,7 @@ TEST_F(StatWindowTest, AnyTextFileShowsByTheSameRules)
         open("any.txt");
         EXPECT_EQ(cells(), c.rows);
         for (int col = 0; col < 17; ++col)
-            EXPECT_EQ(fm->StringGrid1->horizontalHeaderItem(col)->text(), c.rows[0][col]);
+            EXPECT_EQ(title(col), c.rows[0][col]);
     }
 }
 

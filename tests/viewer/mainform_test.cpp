@@ -15,6 +15,7 @@
 #include "fixture.h"
 #include "inifile.h"
 #include "archivegrid.h"
+#include "sim_requests.h"
 
 namespace {
 
@@ -22,13 +23,7 @@ const char* const kForeignDevice = "Теплосчётчик ТС-7 v2.0";
 
 void foreign(zlsim::SimOptions& o) { o.identity = kForeignDevice; }
 
-std::vector<int> commands(const zlsim::Simulator& sim)
-{
-    std::vector<int> out;
-    for (const auto& r : sim.requests())
-        out.push_back(r.cmd);
-    return out;
-}
+using zltest::commands;
 
 // ------------------------------------------------------------- discovery
 
@@ -193,6 +188,7 @@ TEST_F(KorselTest, StoredAddressIsTakenAsItsLowByte)
     }
 }
 
+// The window uses windowplace's rule (whose edges are tested there).
 TEST_F(KorselTest, WindowOutsideEveryScreenComesBackToTheDefaultPlace)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -204,7 +200,6 @@ TEST_F(KorselTest, WindowOutsideEveryScreenComesBackToTheDefaultPlace)
         {"inside", screen.x() + 10, screen.y() + 20, true},
         {"partly off the left and top", screen.x() - 500, screen.y() - 200, true},
         {"wholly right of and below it", screen.right() + 3000, screen.bottom() + 2000, false},
-        {"near the integer limit", INT_MAX - 10, INT_MAX - 10, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -12,60 +12,15 @@
 
 #include "ports_folder.h"
 #include "processes.h"
+#include "program_process.h"
 #include "simulator.h"
-
-namespace {
-
-// A copy of korsel in the ports folder's parent, so its INI file is ours.
-struct Program {
-    explicit Program(zltest::PortsFolder& ports) : ports(ports)
-    {
-        exe = QString::fromStdString(ports.file("korsel"));
-        EXPECT_TRUE(QFile::copy(QStringLiteral(KORSEL_PATH), exe));
-    }
-    void start()
-    {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZL_PORTS_DIR", QString::fromStdString(ports.path()));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(exe, {});
-        ASSERT_TRUE(p.waitForStarted(5000));
-        ASSERT_TRUE(zltest::waitFor([&] { return zltest::catchesSignal(pid_t(p.processId()), SIGTERM); }, 10000));
-    }
-    void writeIni(const QByteArray& text)
-    {
-        QFile f(QString::fromStdString(ports.file("korsel.INI")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    QByteArray ini() const
-    {
-        QFile f(QString::fromStdString(ports.file("korsel.INI")));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    void terminateAndWait()
-    {
-        p.terminate();
-        ASSERT_TRUE(p.waitForFinished(10000));
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 0);
-    }
-
-    zltest::PortsFolder& ports;
-    QString exe;
-    QProcess p;
-};
-
-}  // namespace
 
 // With no controller the program sits in its "not found" box, before its
 // window; a termination signal closes box and window and the INI is written.
 TEST(KorselProgram, TerminationDuringTheNotFoundBoxSavesSettings)
 {
     zltest::PortsFolder ports;
-    Program korsel(ports);
+    zltest::ProgramProcess korsel(ports, QStringLiteral(KORSEL_PATH), "korsel");
     korsel.writeIni("[General]\nCOM port=3\nDevice address=7\n");
     korsel.start();
     korsel.terminateAndWait();
@@ -76,7 +31,7 @@ TEST(KorselProgram, FindsTheControllerReadsItsInformationAndSavesSettingsOnSigte
 {
     zltest::PortsFolder ports;
     zlsim::Simulator& sim = ports.addSim(4);
-    Program korsel(ports);
+    zltest::ProgramProcess korsel(ports, QStringLiteral(KORSEL_PATH), "korsel");
     korsel.start();
     // The identity of the search, then serial, address, text and identity.
     EXPECT_TRUE(zltest::waitFor([&] { return sim.requestCount(3) >= 2; }, 10000));

@@ -1,0 +1,146 @@
+// The statistics window over large files (offscreen): a 100 MB statistics
+// file as the logger writes it (about 1.1 million lines) and 100 MB of
+// random bytes. For each: the load with the first screen painted, a jump to
+// the last rows painted, and the resident memory the loaded file adds.
+// Goals: each load under 2 s; memory under twice the file's size.
+// Argument: [file size in MB, default 100]
+#include <QApplication>
+#include <QScrollBar>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "bench_common.h"
+#include "dialogs.h"
+#include "guard.h"
+#include "ports_folder.h"
+#include "statlogger.h"
+#include "tfmstat.h"
+#include "toolstate.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+long rssKb()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// A statistics file of about `bytes`: the header, then data lines of a
+// thousand different states over and over.
+size_t writeStatFile(const std::string& path, size_t bytes)
+{
+    zl::ToolState state;
+    state.SerialNumber = 517;
+    state.ChannelCount = 1;
+    std::vector<std::string> lines;
+    QDateTime now(QDate(2027, 3, 5), QTime(0, 0));
+    for (int k = 0; k < 1000; ++k) {
+        zl::TChannelState& s = state.ChState[0];
+        s.Mode = int8_t(k % 8);
+        s.TDir = int16_t(400 + k);
+        s.TVozd = int16_t(k);
+        lines.push_back(tarmis::statfile::dataLine(state, 0, now.addSecs(60 * k)));
+    }
+    std::ofstream out(path, std::ios::binary);
+    std::string text = tarmis::statfile::header(state, 1);
+    size_t count = 0;
+    while (text.size() < bytes) {
+        text += lines[count % lines.size()];
+        ++count;
+    }
+    out << text;
+    return count;
+}
+
+void writeRandomFile(const std::string& path, size_t bytes)
+{
+    std::mt19937 rng(7);
+    std::string data(bytes, '\0');
+    for (char& c : data)
+        c = char(rng());
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+struct Result {
+    double loadMs = 0;
+    double endMs = 0;
+    double addedMb = 0;
+    int rows = 0;
+};
+
+Result measure(zl::Dialogs& dialogs, zl::Guard& guard, const std::string& path)
+{
+    Result r;
+    tarmis::TfmStat fm(dialogs, guard);
+    fm.show();
+    QApplication::processEvents();
+    const long before = rssKb();
+    auto t0 = Clock::now();
+    fm.loadFile(QString::fromStdString(path));
+    fm.repaint();
+    (void)fm.grab();
+    r.loadMs = msSince(t0);
+    r.addedMb = double(rssKb() - before) / 1024.0;
+    r.rows = fm.StringGrid1->rowCount();
+    t0 = Clock::now();
+    fm.StringGrid1->verticalScrollBar()->setValue(fm.StringGrid1->verticalScrollBar()->maximum());
+    (void)fm.grab();
+    r.endMs = msSince(t0);
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const long mb = argc > 1 ? std::atol(argv[1]) : 100;
+    const size_t bytes = size_t(mb) * 1024 * 1024;
+    zltest::TempDir dir;
+    zl::ScriptedDialogs dialogs;
+    zl::Guard guard(dialogs, QStringLiteral("ZL-4170D"));
+
+    const std::string stat = dir.file("517_1K_2027_03.dat");
+    const size_t lines = writeStatFile(stat, bytes);
+    const Result s = measure(dialogs, guard, stat);
+    std::printf("statistics file, %ld MB, %zu data lines: load and first screen %.0f ms, last rows %.0f ms, "
+                "%d grid rows, %.1f MB more resident\n",
+                mb, lines, s.loadMs, s.endMs, s.rows, s.addedMb);
+    std::remove(stat.c_str());
+
+    const std::string binary = dir.file("random.bin");
+    writeRandomFile(binary, bytes);
+    const Result b = measure(dialogs, guard, binary);
+    std::printf("random bytes, %ld MB: load and first screen %.0f ms, last rows %.0f ms, %d grid rows, "
+                "%.1f MB more resident\n",
+                mb, b.loadMs, b.endMs, b.rows, b.addedMb);
+    std::remove(binary.c_str());
+
+    const double twice = 2.0 * double(mb);
+    reportFigure("statistics window, 100 MB log: load", s.loadMs, "ms", "under 2000 ms", s.loadMs < 2000);
+    reportFigure("statistics window, 100 MB log: memory", s.addedMb, "MB", "under 2x the file",
+                 s.addedMb < twice);
+    reportFigure("statistics window, 100 MB random bytes: load", b.loadMs, "ms", "under 2000 ms",
+                 b.loadMs < 2000);
+    reportFigure("statistics window, 100 MB random bytes: memory", b.addedMb, "MB", "under 2x the file",
+                 b.addedMb < twice);
+    return 0;
+}

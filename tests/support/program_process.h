@@ -1,0 +1,75 @@
+#pragma once
+// One of our programs run as users run it: a copy beside its own INI file in
+// a ports folder (the INI lives beside the program), started offscreen on
+// that folder's ports, and ended by a termination signal, which closes it
+// the ordinary way. Needs Qt Core from the test program.
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "ports_folder.h"
+#include "processes.h"
+
+namespace zltest {
+
+class ProgramProcess {
+public:
+    // `built` is the program as the build made it; the copy is called `name`.
+    ProgramProcess(PortsFolder& ports, const QString& built, const std::string& name)
+        : ports_(ports), exe_(QString::fromStdString(ports.file(name))),
+          iniPath_(QString::fromStdString(ports.file(name + ".INI")))
+    {
+        EXPECT_TRUE(QFile::copy(built, exe_));
+    }
+
+    const QString& iniPath() const { return iniPath_; }
+
+    // Starts the copy and waits until it handles termination signals itself.
+    void start()
+    {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZL_PORTS_DIR", QString::fromStdString(ports_.path()));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(exe_, {});
+        ASSERT_TRUE(process.waitForStarted(5000));
+        ASSERT_TRUE(waitFor([&] { return catchesSignal(pid_t(process.processId()), SIGTERM); }, 10000));
+    }
+
+    void writeIni(const QByteArray& text)
+    {
+        QFile f(iniPath_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    // The INI file's text; empty when there is none.
+    QByteArray ini() const
+    {
+        QFile f(iniPath_);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // SIGTERM; the program must end normally with status 0.
+    void terminateAndWait()
+    {
+        process.terminate();
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+
+    QProcess process;
+
+private:
+    PortsFolder& ports_;
+    QString exe_;
+    QString iniPath_;
+};
+
+}  // namespace zltest
