@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QLineEdit>
 
-#include <algorithm>
+#include "codecs.h"
 
 namespace korsel {
 
@@ -18,10 +18,7 @@ SpinEdit::SpinEdit(QWidget* parent, const char* name, int min, int max) : QSpinB
 
 int SpinEdit::current()
 {
-    bool ok = false;
-    const qlonglong typed = cleanText().trimmed().toLongLong(&ok);
-    const qlonglong v = ok ? std::clamp<qlonglong>(typed, minimum(), maximum()) : minimum();
-    setValue(int(v));
+    setValue(int(zl::clampInt(cleanText().toStdString(), minimum(), maximum())));
     // setValue leaves the text alone when the value is unchanged.
     lineEdit()->setText(textFromValue(value()));
     return value();

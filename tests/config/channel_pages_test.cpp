@@ -829,7 +829,7 @@ TEST_F(ChannelPages, AWriteAllSendsNothingFromAPageWhoseReadForTheChannelFailed)
         live->Timer1->stop();
         if (c.unread.isEmpty()) {
             EXPECT_TRUE(dialogs.records().empty());
-            EXPECT_EQ(cmds(), (std::vector<int>{26, 14, 20, 20, 17, 19, 19, 13, 25, 13, 19, 19}));
+            EXPECT_EQ(zltest::commands(*sim), (std::vector<int>{26, 14, 20, 20, 17, 19, 19, 13, 25, 13, 19, 19}));
             expectPagesShow(1, 8);
             continue;
         }
@@ -850,7 +850,7 @@ TEST_F(ChannelPages, AWriteAllSendsNothingFromAPageWhoseReadForTheChannelFailed)
         tab->btWriteAll->click();
         live->Timer1->stop();
         EXPECT_TRUE(dialogs.records().empty());
-        const std::vector<int> sent = cmds();
+        const std::vector<int> sent = zltest::commands(*sim);
         ASSERT_GE(sent.size(), 4u);
         EXPECT_EQ(std::vector<int>(sent.begin(), sent.begin() + 4), (std::vector<int>{26, 14, 20, 20}));
         for (const auto& r : sim->requests())
