@@ -2,10 +2,15 @@
 
 #include "inifile.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QStyle>
 
 namespace zl {
 
@@ -33,6 +38,50 @@ MsgButton escapeButton(MsgButtons buttons)
     return Ok;
 }
 
+// The width a box needs so that the window manager shows its caption whole.
+// The title bar's font is the window manager's and unknown here: the caption
+// is measured in a bold font a quarter larger than the application's, with
+// room for the window icon and three title-bar buttons.
+int captionWidth(const QString& caption)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 1.25);
+    else
+        font.setPixelSize(font.pixelSize() * 5 / 4);
+    const QFontMetrics fm(font);
+    return fm.horizontalAdvance(caption) + 6 * fm.height() + 40;
+}
+
+// QMessageBox sizes itself on showing from its layout's minimum width and
+// overrides any minimum set on the box, so the width goes into the layout:
+// a spacer across the top row, as wide as the caption needs.
+void reserveCaptionWidth(QMessageBox& box, const QString& caption)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins m = grid->contentsMargins();
+    const int width = captionWidth(caption) - m.left() - m.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), 0, 0, 1,
+                  grid->columnCount());
+}
+
+// QInputDialog lays itself out when shown and then takes its minimum size
+// from the layout, so the width goes to its line edit, which spans the box
+// between the layout's margins.
+void reserveCaptionWidth(QInputDialog& dlg, const QString& caption)
+{
+    auto* edit = dlg.findChild<QLineEdit*>();
+    if (!edit)
+        return;
+    const QStyle* style = dlg.style();
+    const int margins = style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &dlg) +
+                        style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &dlg);
+    edit->setMinimumWidth(captionWidth(caption) - margins);
+}
+
 }  // namespace
 
 MsgButton QtDialogs::message(QWidget* parent, const QString& text, const QString& caption,
@@ -51,6 +100,7 @@ MsgButton QtDialogs::message(QWidget* parent, const QString& text, const QString
     for (const Pair& p : pairs)
         if (buttons & p.ours)
             box.addButton(p.qt);
+    reserveCaptionWidth(box, caption);
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const Pair& p : pairs)
@@ -67,6 +117,7 @@ InputResult QtDialogs::input(QWidget* parent, const QString& caption, const QStr
     dlg.setWindowTitle(caption);
     dlg.setLabelText(prompt);
     dlg.setTextValue(initial);
+    reserveCaptionWidth(dlg, caption);
     const bool ok = dlg.exec() == QDialog::Accepted;
     return InputResult{ok ? dlg.textValue() : initial, ok};
 }
@@ -101,6 +152,7 @@ InputResult QtDialogs::password(QWidget* parent, const QString& caption, const Q
     dlg.setLabelText(prompt);
     if (auto* edit = dlg.findChild<QLineEdit*>())
         edit->setMaxLength(maxLength);
+    reserveCaptionWidth(dlg, caption);
     const bool ok = dlg.exec() == QDialog::Accepted;
     return InputResult{ok ? dlg.textValue() : QString(), ok};
 }

@@ -1,10 +1,13 @@
-// The real boxes: Qt's own texts in Russian.
+// The real boxes: Qt's own texts in Russian, and every box wide enough for
+// the window manager to show its caption whole.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -180,6 +183,56 @@ TEST_F(RussianQtTexts, SaveDialogAndItsReplaceQuestionReadInRussian)
     EXPECT_TRUE(question.contains("уже существует")) << question.toStdString();
     EXPECT_EQ(questionButtons, (QStringList{"Да", "Нет"}));
     EXPECT_EQ(chosen, existing);
+}
+
+// The window manager elides a caption its title bar has no room for; the box
+// itself must be at least that wide. The caption is measured in a bold font,
+// as title bars show it, with 100 pixels for the icon and the buttons.
+TEST(BoxWidth, EveryBoxIsWideEnoughForItsCaption)
+{
+    enum class Kind { Message, Input, Password };
+    struct Case {
+        Kind kind;
+        QString caption;
+        QString text;
+    };
+    const Case cases[] = {
+        {Kind::Input, "Введите сетевой адрес регулятора", "1-127"},
+        {Kind::Message, "Ошибка", "Ошибка!"},
+        {Kind::Message, "ЗЛ-4170Д", "RX Error"},
+        {Kind::Password, "Введите пароль", ""},
+        {Kind::Message, "Не удалось сохранить настройки в файл настроек программы", "Ошибка"},
+    };
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    zl::QtDialogs dialogs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        int width = 0;
+        QString title;
+        {
+            BoxAnswerer answer({[&](QWidget* w) {
+                width = w->width();
+                title = w->windowTitle();
+                if (auto* box = qobject_cast<QMessageBox*>(w))
+                    box->buttons().first()->click();
+                else if (auto* input = qobject_cast<QInputDialog*>(w))
+                    input->reject();
+                else
+                    w->close();
+            }});
+            switch (c.kind) {
+            case Kind::Message:
+                dialogs.message(nullptr, c.text, c.caption, zl::MsgIcon::Error, zl::Ok);
+                break;
+            case Kind::Input: dialogs.input(nullptr, c.caption, c.text, "1"); break;
+            case Kind::Password: dialogs.password(nullptr, c.caption, c.text, 255); break;
+            }
+        }
+        EXPECT_EQ(title, c.caption);
+        EXPECT_GE(width, fm.horizontalAdvance(c.caption) + 100);
+    }
 }
 
 }  // namespace
