@@ -20,7 +20,7 @@
 #include "archivegrid.h"
 #include "archiverecords.h"
 #include "bench_common.h"
-#include "dialogs.h"
+#include "scripted_dialogs.h"
 #include "frame_codec.h"
 #include "mainform.h"
 #include "ports_folder.h"

@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "bench_common.h"
-#include "dialogs.h"
+#include "scripted_dialogs.h"
 #include "link.h"
 #include "livetable.h"
 #include <QTimer>

@@ -2,12 +2,15 @@
 
 #include "inifile.h"
 
-#include <QEventLoop>
+#include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
+#include <QSpacerItem>
+#include <QStyle>
 
 namespace zl {
 
@@ -35,12 +38,48 @@ MsgButton escapeButton(MsgButtons buttons)
     return Ok;
 }
 
-MsgButton firstButton(MsgButtons buttons)
+// The width a box needs so that the window manager shows its caption whole.
+// The title bar's font is the window manager's and unknown here: the caption
+// is measured in a bold font a quarter larger than the application's, with
+// room for the window icon and three title-bar buttons.
+int captionWidth(const QString& caption)
 {
-    for (MsgButton b : {Ok, Yes, No, Cancel})
-        if (buttons & b)
-            return b;
-    return Ok;
+    QFont font = QApplication::font();
+    font.setBold(true);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 1.25);
+    else
+        font.setPixelSize(font.pixelSize() * 5 / 4);
+    const QFontMetrics fm(font);
+    return fm.horizontalAdvance(caption) + 6 * fm.height() + 40;
+}
+
+// QMessageBox sizes itself on showing from its layout's minimum width and
+// overrides any minimum set on the box, so the width goes into the layout:
+// a spacer across the top row, as wide as the caption needs.
+void reserveCaptionWidth(QMessageBox& box, const QString& caption)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins m = grid->contentsMargins();
+    const int width = captionWidth(caption) - m.left() - m.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), 0, 0, 1,
+                  grid->columnCount());
+}
+
+// QInputDialog lays itself out when shown and then takes its minimum size
+// from the layout, so the width goes to its line edit, which spans the box
+// between the layout's margins.
+void reserveCaptionWidth(QInputDialog& dlg, const QString& caption)
+{
+    auto* edit = dlg.findChild<QLineEdit*>();
+    if (!edit)
+        return;
+    const QStyle* style = dlg.style();
+    const int margins = style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &dlg) +
+                        style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &dlg);
+    edit->setMinimumWidth(captionWidth(caption) - margins);
 }
 
 }  // namespace
@@ -61,6 +100,7 @@ MsgButton QtDialogs::message(QWidget* parent, const QString& text, const QString
     for (const Pair& p : pairs)
         if (buttons & p.ours)
             box.addButton(p.qt);
+    reserveCaptionWidth(box, caption);
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const Pair& p : pairs)
@@ -77,6 +117,7 @@ InputResult QtDialogs::input(QWidget* parent, const QString& caption, const QStr
     dlg.setWindowTitle(caption);
     dlg.setLabelText(prompt);
     dlg.setTextValue(initial);
+    reserveCaptionWidth(dlg, caption);
     const bool ok = dlg.exec() == QDialog::Accepted;
     return InputResult{ok ? dlg.textValue() : initial, ok};
 }
@@ -111,99 +152,9 @@ InputResult QtDialogs::password(QWidget* parent, const QString& caption, const Q
     dlg.setLabelText(prompt);
     if (auto* edit = dlg.findChild<QLineEdit*>())
         edit->setMaxLength(maxLength);
+    reserveCaptionWidth(dlg, caption);
     const bool ok = dlg.exec() == QDialog::Accepted;
     return InputResult{ok ? dlg.textValue() : QString(), ok};
-}
-
-ScriptedDialogs::Record ScriptedDialogs::record(Kind kind, const QString& text,
-                                                const QString& caption, MsgIcon icon,
-                                                MsgButtons buttons) const
-{
-    Record r;
-    r.kind = kind;
-    r.text = text;
-    r.caption = caption;
-    r.icon = icon;
-    r.buttons = buttons;
-    r.windowVisible = window_ && window_->isVisible();
-    if (timerHook_) {
-        const auto [active, interval] = timerHook_();
-        r.timerActive = active;
-        r.timerInterval = interval;
-    }
-    return r;
-}
-
-ScriptedDialogs::Answer ScriptedDialogs::next(Answer fallback)
-{
-    Answer a = std::move(fallback);
-    if (!answers_.empty()) {
-        a = std::move(answers_.front());
-        answers_.pop_front();
-    }
-    if (a.during)
-        a.during();
-    if (a.loopMs > 0) {
-        QEventLoop loop;
-        QTimer::singleShot(a.loopMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return a;
-}
-
-MsgButton ScriptedDialogs::message(QWidget*, const QString& text, const QString& caption,
-                                   MsgIcon icon, MsgButtons buttons)
-{
-    records_.push_back(record(Kind::Message, text, caption, icon, buttons));
-    Answer fallback;
-    fallback.button = firstButton(buttons ? buttons : Ok);
-    fallback.loopMs = defaultLoopMs_;
-    return next(std::move(fallback)).button;
-}
-
-InputResult ScriptedDialogs::input(QWidget*, const QString& caption, const QString& prompt,
-                                   const QString& initial)
-{
-    Record r = record(Kind::Input, prompt, caption, MsgIcon::None, Ok | Cancel);
-    r.initial = initial;
-    const Answer a = askForText(std::move(r));
-    return InputResult{a.accepted ? a.text : initial, a.accepted};
-}
-
-ScriptedDialogs::Answer ScriptedDialogs::askForText(Record r)
-{
-    records_.push_back(std::move(r));
-    Answer fallback;
-    fallback.accepted = false;
-    fallback.loopMs = defaultLoopMs_;
-    return next(std::move(fallback));
-}
-
-QString ScriptedDialogs::openFile(QWidget*, const QString& caption, const QString& folder)
-{
-    Record r = record(Kind::OpenFile, QString(), caption, MsgIcon::None, Ok | Cancel);
-    r.initial = folder;
-    const Answer a = askForText(std::move(r));
-    return a.accepted ? a.text : QString();
-}
-
-QString ScriptedDialogs::saveFile(QWidget*, const QString& caption, const QString& folder,
-                                  const QString& filter, const QString& defaultSuffix)
-{
-    Record r = record(Kind::SaveFile, filter, caption, MsgIcon::None, Ok | Cancel);
-    r.initial = folder;
-    r.suffix = defaultSuffix;
-    const Answer a = askForText(std::move(r));
-    return a.accepted ? a.text : QString();
-}
-
-InputResult ScriptedDialogs::password(QWidget*, const QString& caption, const QString& prompt,
-                                     int maxLength)
-{
-    Record r = record(Kind::Input, prompt, caption, MsgIcon::None, Ok | Cancel);
-    r.masked = true;
-    const Answer a = askForText(std::move(r));
-    return InputResult{a.accepted ? a.text.left(maxLength) : QString(), a.accepted};
 }
 
 void saveSettingsFile(IniFile& ini, Dialogs& dialogs, QWidget* parent)

@@ -4,6 +4,7 @@
 #include "guard.h"
 #include "link.h"
 #include "mainform.h"
+#include "qttranslation.h"
 #include "termination.h"
 #include "tfmstat.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
 {
     zl::catchTerminationSignals();
     zl::GuardedApplication app(argc, argv);
+    zl::installRussianQtTexts(app);
     QCoreApplication::setApplicationName(tarmis::TMainForm::kAppTitle);
     zl::QtDialogs dialogs;
     zl::Guard appGuard(dialogs, tarmis::TMainForm::kAppTitle);

@@ -7,7 +7,10 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libgtest-dev libgmock-dev
       fonts-dejavu-core fonts-dejavu-extra xvfb
       clang libclang-rt-14-dev
-      libxlsxwriter-dev unzip libreoffice-dev)
+      libxlsxwriter-dev unzip libreoffice-dev
+      qt6-translations-l10n xdg-utils)
+# Run time: qt6-translations-l10n gives Qt's own buttons and file dialogs in
+# Russian; xdg-utils opens the exported workbook in the desktop's program.
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
 }

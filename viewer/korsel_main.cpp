@@ -3,6 +3,7 @@
 
 #include "guard.h"
 #include "mainform.h"
+#include "qttranslation.h"
 #include "termination.h"
 #include "viewerlink.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     zl::catchTerminationSignals();
     zl::GuardedApplication app(argc, argv);
+    zl::installRussianQtTexts(app);
     QCoreApplication::setApplicationName(korsel::TMainForm::kAppTitle);
     zl::QtDialogs dialogs;
     zl::Guard appGuard(dialogs, korsel::TMainForm::kAppTitle);

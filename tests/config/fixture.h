@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cp1251.h"
-#include "dialogs.h"
+#include "scripted_dialogs.h"
 #include "link.h"
 #include "livetable.h"
 #include "mainform.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "dialogs.h"
+#include "scripted_dialogs.h"
 #include "guard.h"
 #include "link.h"
 #include "livetable.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "cp1251.h"
-#include "dialogs.h"
+#include "scripted_dialogs.h"
 #include "guard.h"
 #include "link.h"
 #include "statlogger.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cp1251.h"
-#include "dialogs.h"
+#include "scripted_dialogs.h"
 #include "mainform.h"
 #include "ports_folder.h"
 #include "simulator.h"
