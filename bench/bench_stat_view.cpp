@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bench_common.h"
-#include "dialogs.h"
+#include "scripted_dialogs.h"
 #include "guard.h"
 #include "ports_folder.h"
 #include "statlogger.h"
