@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    zl::ignoreWriteSignals();
     zl::catchTerminationSignals();
     zl::GuardedApplication app(argc, argv);
     QCoreApplication::setApplicationName(tarmis::TMainForm::kAppTitle);

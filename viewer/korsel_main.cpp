@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    zl::ignoreWriteSignals();
     zl::catchTerminationSignals();
     zl::GuardedApplication app(argc, argv);
     QCoreApplication::setApplicationName(korsel::TMainForm::kAppTitle);

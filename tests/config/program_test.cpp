@@ -28,6 +28,11 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedChannels);
+        // Whatever the program ignores, it ignores by its own choice.
+        p.setChildProcessModifier([] {
+            ::signal(SIGPIPE, SIG_DFL);
+            ::signal(SIGXFSZ, SIG_DFL);
+        });
         p.start(exe, {});
         ASSERT_TRUE(p.waitForStarted(5000));
     }
@@ -76,4 +81,15 @@ TEST_F(TarmisProgram, FindsTheControllerPollsItAndSavesSettingsOnSigterm)
 
     const QByteArray text = terminateAndReadIni();
     EXPECT_TRUE(text.contains("COM port=4")) << text.toStdString();
+}
+
+// A write to a closed pipe or past the file-size limit fails and is reported
+// instead of killing the tool (and its unsaved settings).
+TEST_F(TarmisProgram, IgnoresBrokenPipesAndTheFileSizeLimit)
+{
+    start();
+    ASSERT_TRUE(zltest::waitFor([&] { return zltest::catchesSignal(pid_t(p.processId()), SIGTERM); }, 10000));
+    EXPECT_TRUE(zltest::ignoresSignal(pid_t(p.processId()), SIGPIPE));
+    EXPECT_TRUE(zltest::ignoresSignal(pid_t(p.processId()), SIGXFSZ));
+    terminateAndReadIni();
 }
