@@ -95,11 +95,6 @@ struct Starter {
 
 }  // namespace
 
-std::string officePipeName()
-{
-    return utf8(pipeName());
-}
-
 OfficeConnection connectOffice(std::string& why)
 {
     const std::string soffice = programFolder() + "/soffice";
@@ -142,7 +137,9 @@ OfficeConnection connectOffice(std::string& why)
             last = utf8(cppu::getCaughtException().getValueTypeName()) + ": " + utf8(e.Message);
         }
         if (!starter.handle) {
-            // Nothing listens on the pipe yet: the office opens it on request.
+            // After the first failure: the office may not listen on the pipe
+            // yet, so ask it to. An office that already does keeps its one
+            // listener for the name.
             OUString args[] = {"--nologo", "--nodefault", "--norestore", "--nocrashreport", "--nolockcheck",
                                "--accept=pipe,name=" + pipeName() + ";urp;"};
             rtl_uString* argv[std::size(args)];

@@ -24,7 +24,4 @@ struct OfficeConnection {
 // Throws css::uno::Exception when the local UNO runtime itself fails.
 OfficeConnection connectOffice(std::string& why);
 
-// The name of this process's pipe to the office.
-std::string officePipeName();
-
 }  // namespace korsel

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -31,6 +32,9 @@ protected:
     {
         if (!zltest::OfficeProcess::installed())
             return;
+        // As in korsel: a connection the office closes fails the call that
+        // writes to it instead of killing the test program.
+        std::signal(SIGPIPE, SIG_IGN);
         office_ = new zltest::OfficeProcess;
         inspector_ = new zltest::OfficeInspector(office_->pipeName());
     }

@@ -160,8 +160,9 @@ struct Inspector {
 
 int main(int argc, char** argv)
 {
-    // Dies with the test program.
+    // Dies with the test program; an office that goes away fails a call.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    std::signal(SIGPIPE, SIG_IGN);
     if (argc != 2) {
         std::cerr << "usage: office_inspect PIPE\n";
         return 2;
