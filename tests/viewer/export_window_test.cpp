@@ -282,7 +282,13 @@ TEST_F(ExportWindow, ASaveThatDoesNotHappenLeavesTheOldFile)
 // default action the test program itself would die here.
 TEST_F(ExportWindow, PastTheFileSizeLimitASaveGivesOneBoxAndTheGridsStay)
 {
-    TMainForm& f = start(1);
+    sim = &addSim(kPort, [](zlsim::SimOptions& o) { o.channels = 1; });
+    sim->withState([](zlsim::ControllerState& s) { s.frozen = true; });
+    TMainForm& f = makeForm();
+    f.bt_DF_Read->click();
+    // How the read went is for the read's tests: what it put in the grids
+    // must survive the save.
+    dialogs.clear();
     const std::string shown = korsel::archiveText(f.exportSource());
     const std::string path = dir.file("archive.txt");
 
@@ -294,7 +300,7 @@ TEST_F(ExportWindow, PastTheFileSizeLimitASaveGivesOneBoxAndTheGridsStay)
     rlimit old{};
     ::getrlimit(RLIMIT_FSIZE, &old);
     rlimit small = old;
-    small.rlim_cur = 4096;  // far less than the archive's text
+    small.rlim_cur = shown.size() / 2;
     ::setrlimit(RLIMIT_FSIZE, &small);
     save(path);
     ::setrlimit(RLIMIT_FSIZE, &old);
@@ -312,7 +318,6 @@ TEST_F(ExportWindow, PastTheFileSizeLimitASaveGivesOneBoxAndTheGridsStay)
     EXPECT_EQ(boxes[0].icon, zl::MsgIcon::Error);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0) << "no temporary file";
-    EXPECT_EQ(f.StringGrid1->table().rowCount(), 8445);
     EXPECT_EQ(korsel::archiveText(f.exportSource()), shown);
 
     // Without the limit the same window saves what it shows.
