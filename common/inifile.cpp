@@ -1,6 +1,7 @@
 #include "inifile.h"
 
 #include "posixio.h"
+#include "writeerror.h"
 
 #include <QString>
 
@@ -93,20 +94,9 @@ std::optional<std::string> followLinks(std::string path)
     return std::nullopt;
 }
 
-// Users read this in a message box: say it in their language where we can.
 std::string errorText(int err)
 {
-    switch (err) {
-    case ELOOP: return "символические ссылки замкнуты в круг";
-    case EACCES:
-    case EPERM: return "нет прав на запись в папку или файл";
-    case ENOSPC:
-    case EDQUOT: return "нет места на диске";
-    case EROFS: return "файловая система доступна только для чтения";
-    case ENOENT: return "папка не найдена";
-    case EISDIR: return "на месте файла находится папка";
-    default: return std::strerror(err);
-    }
+    return writeErrorText(err);
 }
 
 }  // namespace

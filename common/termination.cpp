@@ -47,6 +47,15 @@ protected:
 
 }  // namespace
 
+void ignoreWriteSignals()
+{
+    struct sigaction sa {};
+    sa.sa_handler = SIG_IGN;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGPIPE, SIGXFSZ})
+        ::sigaction(sig, &sa, nullptr);
+}
+
 void catchTerminationSignals()
 {
     if (g_pipe[0] >= 0)

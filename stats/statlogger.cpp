@@ -24,6 +24,7 @@
 #include "link.h"
 #include "livecolumns.h"
 #include "modes.h"
+#include "writeerror.h"
 
 namespace tarmis {
 namespace statfile {
@@ -105,7 +106,7 @@ std::string dataLine(const zl::ToolState& state, int channel, const QDateTime& n
 
 namespace {
 
-QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString errnoText(int err) { return QString::fromStdString(zl::writeErrorText(err)); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    zl::ignoreWriteSignals();
     zl::catchTerminationSignals();
     zl::GuardedApplication app(argc, argv);
     zl::installRussianQtTexts(app);

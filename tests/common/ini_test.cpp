@@ -189,7 +189,7 @@ TEST_F(IniTest, FailedWriteKeepsTheOldFile)
     ::sigaction(SIGXFSZ, &old, nullptr);
 
     EXPECT_FALSE(ok);
-    EXPECT_FALSE(ini.lastError().empty());
+    EXPECT_EQ(ini.lastError(), "превышен допустимый размер файла");
     EXPECT_EQ(read(), before);
     EXPECT_EQ(folder(), QStringList{"tarmis.INI"});
 
@@ -197,7 +197,7 @@ TEST_F(IniTest, FailedWriteKeepsTheOldFile)
     zl::IniFile nowhere(dir.path().toStdString() + "/missing/tarmis.INI");
     nowhere.WriteInteger("General", "Left", 1);
     EXPECT_FALSE(nowhere.UpdateFile());
-    EXPECT_FALSE(nowhere.lastError().empty());
+    EXPECT_EQ(nowhere.lastError(), "папка не найдена");
 
     // And the same object writes fine once the limit is gone.
     EXPECT_TRUE(ini.UpdateFile());

@@ -107,3 +107,13 @@ TEST_F(TarmisProgram, SettingsThatAreNoFileAreNeitherWaitedOnNorWritten)
     if (ownZero)
         fs::remove(zero);
 }
+
+// A write to a closed pipe or past the file-size limit fails and is reported
+// instead of killing the tool (and its unsaved settings).
+TEST_F(TarmisProgram, IgnoresBrokenPipesAndTheFileSizeLimit)
+{
+    tarmis.start();
+    EXPECT_TRUE(zltest::ignoresSignal(pid_t(tarmis.process.processId()), SIGPIPE));
+    EXPECT_TRUE(zltest::ignoresSignal(pid_t(tarmis.process.processId()), SIGXFSZ));
+    tarmis.terminateAndWait();
+}

@@ -264,6 +264,7 @@ TEST_F(StatTest, WriteFailureIsReportedOnceUntilATickSucceeds)
     EXPECT_EQ(box.icon, zl::MsgIcon::Error);
     EXPECT_EQ(box.buttons, zl::Ok);
     EXPECT_TRUE(box.text.contains(blocked)) << box.text.toStdString();
+    EXPECT_TRUE(box.text.endsWith(": на месте файла находится папка")) << box.text.toStdString();
 
     logger->Timer2Timer();
     logger->Timer2Timer();

@@ -147,7 +147,8 @@ std::vector<std::string> pipeFilesOf(pid_t pid)
         std::string f[8];
         for (auto& x : f)
             fields >> x;
-        if (f[7].starts_with("/tmp/OSL_PIPE_") && std::find(inodes.begin(), inodes.end(), f[6]) != inodes.end())
+        if (f[7].starts_with("/tmp/OSL_PIPE_") && std::find(inodes.begin(), inodes.end(), f[6]) != inodes.end() &&
+            std::find(files.begin(), files.end(), f[7]) == files.end())
             files.push_back(f[7]);
     }
     return files;
@@ -259,6 +260,11 @@ void OfficeProcess::startOffice()
             throw std::runtime_error("the office did not open its pipe");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+std::vector<std::string> OfficeProcess::pipeFiles() const
+{
+    return office_ > 0 ? pipeFilesOf(office_) : std::vector<std::string>{};
 }
 
 void OfficeProcess::waitForExit(int seconds)

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ports_folder.h"
 
@@ -27,6 +28,10 @@ public:
 
     // Waits for the office to end by itself (after it was asked to quit).
     void waitForExit(int seconds);
+
+    // The pipe files the office has sockets on (each named once), its
+    // listeners among them.
+    std::vector<std::string> pipeFiles() const;
 
     const std::string& pipeName() const { return pipe_; }
     const std::string& display() const { return display_; }

@@ -1,6 +1,7 @@
 #pragma once
 // Waiting on other programs in tests: a condition polled until a deadline,
-// and whether a process has installed its own handler for a signal.
+// and whether a process has installed its own handler for a signal or
+// ignores it.
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -33,6 +34,17 @@ inline bool catchesSignal(pid_t pid, int sig)
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+    }
+    return false;
+}
+
+// Whether process `pid` ignores `sig` (SigIgn in /proc).
+inline bool ignoresSignal(pid_t pid, int sig)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigIgn:", 0) == 0)
             return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
     }
     return false;

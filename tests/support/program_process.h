@@ -8,6 +8,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <string>
 
@@ -36,6 +38,16 @@ public:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
+        // Whatever the program ignores, it ignores by its own choice.
+        const rlim_t limit = fileSizeLimit;
+        process.setChildProcessModifier([limit] {
+            ::signal(SIGPIPE, SIG_DFL);
+            ::signal(SIGXFSZ, SIG_DFL);
+            if (limit != RLIM_INFINITY) {
+                const rlimit r{limit, limit};
+                ::setrlimit(RLIMIT_FSIZE, &r);
+            }
+        });
         process.start(exe_, {});
         ASSERT_TRUE(process.waitForStarted(5000));
         ASSERT_TRUE(waitFor([&] { return catchesSignal(pid_t(process.processId()), SIGTERM); }, 10000));
@@ -65,6 +77,7 @@ public:
     }
 
     QProcess process;
+    rlim_t fileSizeLimit = RLIM_INFINITY;  // for the program, set before it starts
 
 private:
     PortsFolder& ports_;

@@ -8,6 +8,7 @@
 #include "fixture.h"
 #include "office_inspector.h"
 #include "office_process.h"
+#include "termination.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ TEST_F(KorselTest, TheCalcButtonLeavesTheArchiveInANewDocumentOfARealOffice)
 {
     if (!zltest::OfficeProcess::installed())
         GTEST_SKIP() << "LibreOffice is not installed";
+    // As korsel does first thing.
+    zl::ignoreWriteSignals();
     // Ended on every way out of the test; the inspector goes first.
     zltest::OfficeProcess office;
     zltest::OfficeInspector inspector(office.pipeName());

@@ -9,6 +9,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -18,6 +22,7 @@
 #include "fake_calc.h"
 #include "file_size_limit.h"
 #include "fixture.h"
+#include "termination.h"
 #include "textfile.h"
 #include "xlsx_reader.h"
 
@@ -269,6 +274,57 @@ TEST_F(ExportWindow, ASaveThatDoesNotHappenLeavesTheOldFile)
             EXPECT_TRUE(boxes.empty());
         }
     }
+}
+
+// The file-size limit (ulimit -f) with SIGXFSZ as the programs set it first
+// thing in main, not as the test would: the save fails with one box that
+// says why, and the archive read stays in the grids. With the signal's
+// default action the test program itself would die here.
+TEST_F(ExportWindow, PastTheFileSizeLimitASaveGivesOneBoxAndTheGridsStay)
+{
+    sim = &addSim(kPort, [](zlsim::SimOptions& o) { o.channels = 1; });
+    sim->withState([](zlsim::ControllerState& s) { s.frozen = true; });
+    TMainForm& f = makeForm();
+    f.bt_DF_Read->click();
+    // How the read went is for the read's tests: what it put in the grids
+    // must survive the save.
+    dialogs.clear();
+    const std::string shown = korsel::archiveText(f.exportSource());
+    const std::string path = dir.file("archive.txt");
+
+    struct sigaction byDefault {}, oldPipe {}, oldSize {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &byDefault, &oldPipe);
+    ::sigaction(SIGXFSZ, &byDefault, &oldSize);
+    zl::ignoreWriteSignals();
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = shown.size() / 2;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    save(path);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::sigaction(SIGXFSZ, &oldSize, nullptr);
+    ::sigaction(SIGPIPE, &oldPipe, nullptr);
+
+    std::vector<zl::ScriptedDialogs::Record> boxes;
+    for (const auto& r : dialogs.records())
+        if (r.kind == Kind::Message)
+            boxes.push_back(r);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QString::fromStdString("Не удалось записать файл \"" + path +
+                                                    "\".\n\nпревышен допустимый размер файла"));
+    EXPECT_EQ(boxes[0].caption, TMainForm::kAppTitle);
+    EXPECT_EQ(boxes[0].icon, zl::MsgIcon::Error);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0) << "no temporary file";
+    EXPECT_EQ(korsel::archiveText(f.exportSource()), shown);
+
+    // Without the limit the same window saves what it shows.
+    dialogs.clear();
+    save(path);
+    EXPECT_TRUE(dialogs.records().size() == 1u && dialogs.records()[0].kind == Kind::SaveFile);
+    EXPECT_EQ(readBytes(path), shown);
 }
 
 // ---------------------------------------------------------------- spreadsheets

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sys/resource.h>
+
 #include <csignal>
 #include <functional>
 
@@ -38,4 +40,43 @@ TEST(KorselProgram, FindsTheControllerReadsItsInformationAndSavesSettingsOnSigte
     korsel.terminateAndWait();
     EXPECT_EQ(sim.requestCount(7), 1u);
     EXPECT_EQ(korsel.ini(), "[General]\nLeft=386\nTop=59\nCOM port=4\nDevice address=1\n");
+}
+
+// A write to a closed pipe (the office's connection) or past the file-size
+// limit fails and is reported instead of killing the viewer.
+TEST(KorselProgram, IgnoresBrokenPipesAndTheFileSizeLimit)
+{
+    zltest::PortsFolder ports;
+    zltest::ProgramProcess korsel(ports, QStringLiteral(KORSEL_PATH), "korsel");
+    korsel.start();
+    EXPECT_TRUE(zltest::ignoresSignal(pid_t(korsel.process.processId()), SIGPIPE));
+    EXPECT_TRUE(zltest::ignoresSignal(pid_t(korsel.process.processId()), SIGXFSZ));
+    korsel.terminateAndWait();
+}
+
+// Under a file-size limit too small for its settings the save on closing
+// fails: its box is shown (and closed by the next signal), the old file
+// stays, and the program ends normally instead of dying of SIGXFSZ.
+TEST(KorselProgram, UnderAFileSizeLimitAFailedSaveEndsNothing)
+{
+    zltest::PortsFolder ports;
+    zltest::ProgramProcess korsel(ports, QStringLiteral(KORSEL_PATH), "korsel");
+    const QByteArray old = "[General]\nCOM port=3\nDevice address=7\n";
+    korsel.writeIni(old);
+    korsel.fileSizeLimit = 8;
+    korsel.start();
+    // The first signal closes the "not found" box and the window, whose
+    // save then fails and shows its box; later ones close that box.
+    const pid_t pid = pid_t(korsel.process.processId());
+    ASSERT_GT(pid, 0);
+    // QProcess reaps the program only inside waitForFinished: while it says
+    // the program runs, the id is still the program's.
+    const bool ended = zltest::waitFor([&] { return korsel.process.state() == QProcess::NotRunning; }, 20000, [&] {
+        ::kill(pid, SIGTERM);
+        korsel.process.waitForFinished(500);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(korsel.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(korsel.process.exitCode(), 0);
+    EXPECT_EQ(korsel.ini(), old);
 }

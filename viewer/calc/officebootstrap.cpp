@@ -9,8 +9,9 @@
 
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
-#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/uno/RuntimeException.hpp>
 #include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/exc_hlp.hxx>
 #include <osl/file.hxx>
 #include <osl/process.h>
 #include <osl/security.hxx>
@@ -49,13 +50,23 @@ Reference<XComponentContext> localContext()
     return *context;
 }
 
-OUString randomPipeName()
+// One name per process: random, so no other program can guess it.
+const OUString& pipeName()
 {
-    std::random_device rd;
-    std::string name = "korsel" + std::to_string(getpid());
-    for (int i = 0; i < 4; ++i)
-        name += "_" + std::to_string(rd());
-    return OUString::createFromAscii(name.c_str());
+    static const OUString name = [] {
+        std::random_device rd;
+        std::string n = "korsel" + std::to_string(getpid());
+        for (int i = 0; i < 4; ++i)
+            n += "_" + std::to_string(rd());
+        return OUString::createFromAscii(n.c_str());
+    }();
+    return name;
+}
+
+std::string utf8(const OUString& s)
+{
+    const rtl::OString o = OUStringToOString(s, RTL_TEXTENCODING_UTF8);
+    return std::string(o.getStr(), size_t(o.getLength()));
 }
 
 // The starter process; freed on every way out.
@@ -84,7 +95,7 @@ struct Starter {
 
 }  // namespace
 
-Reference<XComponentContext> bootstrapOffice(std::string& why)
+OfficeConnection connectOffice(std::string& why)
 {
     const std::string soffice = programFolder() + "/soffice";
     if (access(soffice.c_str(), X_OK) != 0) {
@@ -96,46 +107,62 @@ Reference<XComponentContext> bootstrapOffice(std::string& why)
         why = "no local UNO runtime";
         return {};
     }
-
     OUString sofficeUrl;
     if (osl::FileBase::getFileURLFromSystemPath(OUString(soffice.c_str(), sal_Int32(soffice.size()), RTL_TEXTENCODING_UTF8), sofficeUrl) !=
         osl::FileBase::E_None) {
         why = "bad office path " + soffice;
         return {};
     }
-    const OUString pipe = randomPipeName();
-    OUString args[] = {"--nologo", "--nodefault", "--norestore", "--nocrashreport", "--nolockcheck",
-                       "--accept=pipe,name=" + pipe + ";urp;"};
-    rtl_uString* argv[std::size(args)];
-    for (size_t i = 0; i < std::size(args); ++i)
-        argv[i] = args[i].pData;
-    osl::Security security;
-    Starter starter;
-    const oslProcessError started =
-        osl_executeProcess(sofficeUrl.pData, argv, sal_uInt32(std::size(args)), osl_Process_DETACHED,
-                           security.getHandle(), nullptr, nullptr, 0, &starter.handle);
-    if (started != osl_Process_E_None) {
-        why = "cannot start " + soffice;
-        return {};
-    }
 
     const Reference<css::bridge::XUnoUrlResolver> resolver = css::bridge::UnoUrlResolver::create(local);
-    const OUString connect = "uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
+    const OUString connect = "uno:pipe,name=" + pipeName() + ";urp;StarOffice.ComponentContext";
     const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+    Starter starter;
+    std::string last;
     for (;;) {
+        // Any failure is tried again until the deadline: besides an office
+        // that does not listen yet, a new connection can be dropped by the
+        // office right after it was accepted (DisposedException in the
+        // middle of a call).
         try {
-            return Reference<XComponentContext>(resolver->resolve(connect), css::uno::UNO_QUERY_THROW);
-        } catch (const css::connection::NoConnectException&) {
+            OfficeConnection office;
+            office.context.set(resolver->resolve(connect), css::uno::UNO_QUERY_THROW);
+            office.serviceManager = office.context->getServiceManager();
+            if (!office.serviceManager.is())
+                throw css::uno::RuntimeException("the office gave no service manager");
+            office.desktop.set(office.serviceManager->createInstanceWithContext("com.sun.star.frame.Desktop", office.context),
+                               css::uno::UNO_QUERY_THROW);
+            return office;
+        } catch (const css::uno::Exception& e) {
+            last = utf8(cppu::getCaughtException().getValueTypeName()) + ": " + utf8(e.Message);
+        }
+        if (!starter.handle) {
+            // After the first failure: the office may not listen on the pipe
+            // yet, so ask it to. An office that already does keeps its one
+            // listener for the name.
+            OUString args[] = {"--nologo", "--nodefault", "--norestore", "--nocrashreport", "--nolockcheck",
+                               "--accept=pipe,name=" + pipeName() + ";urp;"};
+            rtl_uString* argv[std::size(args)];
+            for (size_t i = 0; i < std::size(args); ++i)
+                argv[i] = args[i].pData;
+            osl::Security security;
+            if (osl_executeProcess(sofficeUrl.pData, argv, sal_uInt32(std::size(args)), osl_Process_DETACHED,
+                                   security.getHandle(), nullptr, nullptr, 0, &starter.handle) != osl_Process_E_None) {
+                starter.handle = nullptr;
+                why = "cannot start " + soffice;
+                return {};
+            }
+            continue;
         }
         // The starter ends at once after handing over to a running office,
         // and with an error when it could not start one.
         const int code = starter.exitCode();
         if (code > 0) {
-            why = "the office ended with code " + std::to_string(code);
+            why = "the office ended with code " + std::to_string(code) + " (" + last + ")";
             return {};
         }
         if (std::chrono::steady_clock::now() > deadline) {
-            why = "the office did not answer";
+            why = "the office did not answer: " + last;
             return {};
         }
         std::this_thread::sleep_for(kRetry);

@@ -71,25 +71,20 @@ bool OOCalcAuto::Connect()
     ReleaseAll();
     connectError_.clear();
     try {
-        context_ = bootstrapOffice(connectError_);
-        if (context_.is())
-            ServiceManager = context_->getServiceManager();
+        OfficeConnection office = connectOffice(connectError_);
+        context_ = office.context;
+        ServiceManager = office.serviceManager;
+        Desktop = office.desktop;
     } catch (const css::uno::Exception& e) {
         connectError_ = utf8(e.Message);
     } catch (const cppu::BootstrapException& e) {
         connectError_ = utf8(e.getMessage());
     }
-    if (!ServiceManager.is()) {
+    if (!Desktop.is()) {
         if (connectError_.empty())
             connectError_ = "no service manager";
         ReleaseAll();
         return false;
-    }
-    try {
-        Desktop.set(ServiceManager->createInstanceWithContext("com.sun.star.frame.Desktop", context_),
-                    UNO_QUERY_THROW);
-    } catch (...) {
-        rethrowAsStd();
     }
     return true;
 }

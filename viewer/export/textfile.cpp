@@ -1,9 +1,16 @@
 #include "textfile.h"
 
-#include <QSaveFile>
-#include <QString>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "cp1251.h"
+#include "posixio.h"
+#include "writeerror.h"
 
 namespace korsel {
 
@@ -58,22 +65,57 @@ std::string archiveText(const ExportSource& source)
 ExportResult saveArchiveText(const ExportSource& source, const std::string& path)
 {
     const std::string bytes = archiveText(source);
-    QSaveFile file(QString::fromStdString(path));
-    const auto failed = [&] {
+    const auto failed = [&](int err) {
         return ExportResult::fail(ExportFailure::File, "Не удалось записать файл \"" + path + "\".",
-                                  file.errorString().toStdString());
+                                  zl::writeErrorText(err));
     };
-    if (!file.open(QIODevice::WriteOnly))
-        return failed();
-    // A short write only shows in flush(): commit() alone would put a
-    // truncated file in place of the old one.
-    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush()) {
-        file.cancelWriting();
-        file.commit();  // drops the temporary file; the error names the cause
-        return failed();
+    // A link is kept: the file it names is the one replaced.
+    std::filesystem::path target = path;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        std::error_code ec;
+        target = std::filesystem::weakly_canonical(path, ec);
+        if (ec)
+            return failed(ec.value());
     }
-    if (!file.commit())
-        return failed();
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    // The rename needs only the folder's permission: a file that may not be
+    // written stays (with no write bit at all, for root too).
+    if (exists && S_ISREG(old.st_mode) &&
+        ((old.st_mode & 0222) == 0 || (::access(target.c_str(), W_OK) != 0 && errno == EACCES)))
+        return failed(EACCES);
+
+    // The temporary file sits beside the target, so the rename is atomic
+    // and a failed write leaves the old file as it was.
+    std::string temporary = target.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return failed(errno);
+    mode_t mode = 0;
+    if (exists) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode = ::umask(0);
+        ::umask(mode);
+        mode = 0666 & ~mode;
+    }
+    // A short write on a full disk or past the file-size limit shows here;
+    // a delayed one at the latest in fsync or close.
+    bool ok = zl::writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return failed(err);
+    }
     return ExportResult::success(path);
 }
 

@@ -14,7 +14,7 @@ std::string archiveText(const ExportSource& source);
 
 // Writes the file through a temporary beside it, so a failed write leaves an
 // existing file as it was. The failure is ExportFailure::File with a text
-// naming the file.
+// naming the file and the reason in Russian as its detail.
 ExportResult saveArchiveText(const ExportSource& source, const std::string& path);
 
 // The save dialog's default extension: ".txt" added to a name without one.

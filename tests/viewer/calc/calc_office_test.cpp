@@ -3,7 +3,12 @@
 // (OfficeInspector).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -27,6 +32,9 @@ protected:
     {
         if (!zltest::OfficeProcess::installed())
             return;
+        // As in korsel: a connection the office closes fails the call that
+        // writes to it instead of killing the test program.
+        std::signal(SIGPIPE, SIG_IGN);
         office_ = new zltest::OfficeProcess;
         inspector_ = new zltest::OfficeInspector(office_->pipeName());
     }
@@ -172,6 +180,53 @@ TEST_F(CalcOffice, TheWrapperSelectsWritesAndOpensAsTheExportNeeds)
     docs = inspector_->takeNew();
     ASSERT_EQ(docs.size(), 1u);
     EXPECT_FALSE(docs[0].visible);
+}
+
+// The module keeps one pipe to the office for the whole run: later exports
+// find the office listening there instead of giving it one more listener
+// (and /tmp one more pipe file) each time.
+TEST_F(CalcOffice, RepeatedExportsShareOnePipeToTheOffice)
+{
+    const std::string ours = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_korsel" + std::to_string(getpid()) + "_";
+    const auto pipesOfOurs = [&](const std::vector<std::string>& files) {
+        std::vector<std::string> found;
+        for (const auto& f : files)
+            if (f.starts_with(ours))
+                found.push_back(f);
+        return found;
+    };
+    const auto tmpFilesOfOurs = [&] {
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator("/tmp"))
+            files.push_back(e.path().string());
+        return pipesOfOurs(files);
+    };
+    // A file of an earlier process with this id may be left over.
+    const auto before = tmpFilesOfOurs();
+    const auto newFiles = [&] {
+        std::vector<std::string> files;
+        for (const auto& f : tmpFilesOfOurs())
+            if (std::find(before.begin(), before.end(), f) == before.end())
+                files.push_back(f);
+        return files;
+    };
+    const auto archive = sample::small(1);
+    std::vector<std::string> first;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto result = korsel::exportToCalc(module(), archive->source);
+        ASSERT_TRUE(result.ok()) << result.text << " " << result.detail;
+        const auto listened = pipesOfOurs(office_->pipeFiles());
+        ASSERT_EQ(listened.size(), 1u);
+        if (i == 0)
+            first = listened;
+        EXPECT_EQ(listened, first);
+        EXPECT_EQ(newFiles(), first);
+    }
+    const auto docs = inspector_->takeNew();
+    ASSERT_EQ(docs.size(), 3u);
+    for (const auto& doc : docs)
+        EXPECT_EQ(doc.texts[0], zltest::expectedSheet(archive->source, 1));
 }
 
 TEST_F(CalcOffice, NoOfficeWhereTheModuleLooksGivesOneError)

@@ -1,161 +1,232 @@
 #include "office_inspector.h"
 
-#include <cstdlib>
-#include <stdexcept>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <com/sun/star/awt/XWindow2.hpp>
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
-#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
-#include <com/sun/star/container/XEnumeration.hpp>
-#include <com/sun/star/container/XEnumerationAccess.hpp>
-#include <com/sun/star/frame/Desktop.hpp>
-#include <com/sun/star/frame/XController.hpp>
-#include <com/sun/star/frame/XDesktop2.hpp>
-#include <com/sun/star/frame/XFrame.hpp>
-#include <com/sun/star/frame/XModel.hpp>
-#include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/sheet/CellFlags.hpp>
-#include <com/sun/star/sheet/XCellRangeData.hpp>
-#include <com/sun/star/sheet/XCellRangesQuery.hpp>
-#include <com/sun/star/sheet/XSheetCellRanges.hpp>
-#include <com/sun/star/sheet/XSpreadsheet.hpp>
-#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
-#include <com/sun/star/sheet/XSpreadsheets.hpp>
-#include <com/sun/star/table/CellRangeAddress.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
-#include <com/sun/star/util/XModifiable.hpp>
-#include <cppuhelper/bootstrap.hxx>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
 
 namespace zltest {
 
-namespace css = com::sun::star;
-using css::uno::Any;
-using css::uno::Reference;
-using css::uno::Sequence;
-using css::uno::UNO_QUERY;
-using css::uno::UNO_QUERY_THROW;
-using rtl::OString;
-using rtl::OUString;
-
 namespace {
 
-std::string utf8(const OUString& s)
-{
-    const OString o = OUStringToOString(s, RTL_TEXTENCODING_UTF8);
-    return std::string(o.getStr(), size_t(o.getLength()));
-}
+using Clock = std::chrono::steady_clock;
 
-std::vector<css::table::CellRangeAddress> contentRanges(const Reference<css::sheet::XSpreadsheet>& sheet,
-                                                         sal_Int16 flags)
+// Reading a full two-channel document takes a few seconds on a busy machine.
+constexpr auto kAnswerTimeout = std::chrono::seconds(120);
+
+std::string unescaped(const std::string& s)
 {
-    const Reference<css::sheet::XCellRangesQuery> query(sheet, UNO_QUERY_THROW);
-    const auto addresses = query->queryContentCells(flags)->getRangeAddresses();
-    return {addresses.begin(), addresses.end()};
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        switch (s[++i]) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        default: out += s[i];
+        }
+    }
+    return out;
 }
 
 }  // namespace
 
 struct OfficeInspector::Impl {
-    Reference<css::uno::XComponentContext> context;
-    Reference<css::frame::XDesktop2> desktop;
-    std::vector<Reference<css::lang::XComponent>> marked;
+    pid_t pid = -1;
+    int to = -1;    // the helper's standard input
+    int from = -1;  // its standard output
+    std::string buffered;
 
-    std::vector<Reference<css::lang::XComponent>> spreadsheets()
+    void send(const std::string& command)
     {
-        std::vector<Reference<css::lang::XComponent>> docs;
-        const auto e = desktop->getComponents()->createEnumeration();
-        while (e->hasMoreElements()) {
-            Reference<css::lang::XComponent> doc(e->nextElement(), UNO_QUERY);
-            if (Reference<css::sheet::XSpreadsheetDocument>(doc, UNO_QUERY).is())
-                docs.push_back(doc);
+        const std::string line = command + "\n";
+        if (::write(to, line.data(), line.size()) != ssize_t(line.size()))
+            throw std::runtime_error("the office inspector is gone: " + command);
+    }
+
+    std::string line()
+    {
+        const auto deadline = Clock::now() + kAnswerTimeout;
+        for (;;) {
+            const size_t nl = buffered.find('\n');
+            if (nl != std::string::npos) {
+                std::string l = buffered.substr(0, nl);
+                buffered.erase(0, nl + 1);
+                return l;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                throw std::runtime_error("the office inspector did not answer");
+            pollfd p{from, POLLIN, 0};
+            const int ready = ::poll(&p, 1, int(left));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                continue;
+            char buf[65536];
+            const ssize_t n = ::read(from, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw std::runtime_error("the office inspector ended");
+            buffered.append(buf, size_t(n));
         }
-        return docs;
+    }
+
+    // The lines up to "ok"; an "error" line throws.
+    std::vector<std::string> answer()
+    {
+        std::vector<std::string> lines;
+        for (;;) {
+            std::string l = line();
+            if (l == "ok" || l == "ready")
+                return lines;
+            if (l.starts_with("error "))
+                throw std::runtime_error(unescaped(l.substr(6)));
+            lines.push_back(std::move(l));
+        }
+    }
+
+    void end()
+    {
+        if (to >= 0)
+            ::close(to);  // the helper ends at the end of its input
+        to = -1;
+        if (from >= 0)
+            ::close(from);
+        from = -1;
+        if (pid <= 0)
+            return;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (Clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        pid = -1;
     }
 };
 
 OfficeInspector::OfficeInspector(const std::string& pipeName) : impl_(std::make_unique<Impl>())
 {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        throw std::runtime_error("pipe failed");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::string program = ZL_OFFICE_INSPECT;
+    std::string pipe = pipeName;
+    char* argv[] = {program.data(), pipe.data(), nullptr};
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    impl_->to = in[1];
+    impl_->from = out[0];
+    if (rc != 0) {
+        impl_->end();
+        throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
+    }
+    impl_->pid = pid;
     try {
-        setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:" ZL_OFFICE_PROGRAM "/fundamentalrc", 0);
-        const auto local = cppu::defaultBootstrap_InitialComponentContext();
-        const auto resolver = css::bridge::UnoUrlResolver::create(local);
-        impl_->context.set(resolver->resolve("uno:pipe,name=" + OUString::createFromAscii(pipeName.c_str()) +
-                                             ";urp;StarOffice.ComponentContext"),
-                           UNO_QUERY_THROW);
-        impl_->desktop = css::frame::Desktop::create(impl_->context);
-    } catch (const css::uno::Exception& e) {
-        throw std::runtime_error("cannot reach the test office: " + utf8(e.Message));
+        impl_->answer();
+    } catch (...) {
+        impl_->end();
+        throw;
     }
 }
 
-OfficeInspector::~OfficeInspector() = default;
+OfficeInspector::~OfficeInspector()
+{
+    impl_->end();
+}
 
 void OfficeInspector::mark()
 {
-    impl_->marked = impl_->spreadsheets();
+    impl_->send("mark");
+    impl_->answer();
 }
 
 std::vector<CalcDocumentState> OfficeInspector::takeNew()
 {
+    impl_->send("take");
     std::vector<CalcDocumentState> states;
-    try {
-        for (const auto& doc : impl_->spreadsheets()) {
-            bool old = false;
-            for (const auto& m : impl_->marked)
-                old = old || m == doc;
-            if (old)
-                continue;
-            CalcDocumentState state;
-            const Reference<css::sheet::XSpreadsheets> sheets =
-                Reference<css::sheet::XSpreadsheetDocument>(doc, UNO_QUERY_THROW)->getSheets();
-            for (const OUString& name : sheets->getElementNames()) {
-                state.sheets.push_back(utf8(name));
-                const Reference<css::sheet::XSpreadsheet> sheet(sheets->getByName(name), UNO_QUERY_THROW);
-                std::map<std::pair<int, int>, std::string> texts;
-                for (const auto& a : contentRanges(sheet, css::sheet::CellFlags::STRING)) {
-                    const Reference<css::sheet::XCellRangeData> range(
-                        sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.EndColumn, a.EndRow),
-                        UNO_QUERY_THROW);
-                    const Sequence<Sequence<Any>> data = range->getDataArray();
-                    for (sal_Int32 r = 0; r < data.getLength(); ++r)
-                        for (sal_Int32 c = 0; c < data[r].getLength(); ++c) {
-                            OUString text;
-                            if (data[r][c] >>= text)
-                                texts[{a.StartRow + r, a.StartColumn + c}] = utf8(text);
-                        }
-                }
-                state.texts.push_back(std::move(texts));
-                long others = 0;
-                for (const auto& a : contentRanges(sheet, css::sheet::CellFlags::VALUE | css::sheet::CellFlags::DATETIME |
-                                                              css::sheet::CellFlags::FORMULA))
-                    others += long(a.EndRow - a.StartRow + 1) * long(a.EndColumn - a.StartColumn + 1);
-                state.nonTextCells.push_back(others);
-            }
-            const Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
-            const Reference<css::awt::XWindow2> window(
-                model->getCurrentController()->getFrame()->getContainerWindow(), UNO_QUERY_THROW);
-            state.visible = window->isVisible();
-            state.modified = Reference<css::util::XModifiable>(doc, UNO_QUERY_THROW)->isModified();
-            state.stored = Reference<css::frame::XStorable>(doc, UNO_QUERY_THROW)->hasLocation();
-            states.push_back(std::move(state));
-            Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
+    std::map<std::pair<int, int>, std::string>* texts = nullptr;
+    for (const std::string& l : impl_->answer()) {
+        std::istringstream in(l);
+        std::string kind;
+        if (texts && std::isdigit(static_cast<unsigned char>(l[0]))) {
+            int row = 0, col = 0;
+            in >> row >> col;
+            in.get();
+            std::string text;
+            std::getline(in, text);
+            (*texts)[{row, col}] = unescaped(text);
+            continue;
         }
-    } catch (const css::uno::Exception& e) {
-        throw std::runtime_error("cannot read the test office: " + utf8(e.Message));
+        in >> kind;
+        if (kind == "doc") {
+            int visible = 0, modified = 0, stored = 0;
+            in >> visible >> modified >> stored;
+            CalcDocumentState state;
+            state.visible = visible;
+            state.modified = modified;
+            state.stored = stored;
+            states.push_back(std::move(state));
+            texts = nullptr;
+        } else if (kind == "sheet" && !states.empty()) {
+            long others = 0;
+            size_t count = 0;
+            in >> others >> count;
+            in.get();
+            std::string name;
+            std::getline(in, name);
+            states.back().sheets.push_back(unescaped(name));
+            states.back().nonTextCells.push_back(others);
+            states.back().texts.emplace_back();
+            texts = &states.back().texts.back();
+        } else {
+            throw std::runtime_error("the office inspector said: " + l);
+        }
     }
     return states;
 }
 
 void OfficeInspector::terminateOffice()
 {
+    // An office that went down first is ended by its OfficeProcess all the same.
     try {
-        impl_->desktop->terminate();
-    } catch (const css::uno::Exception&) {
-        // The bridge goes down with the office.
+        impl_->send("terminate");
+        impl_->answer();
+    } catch (const std::runtime_error&) {
     }
-    impl_->marked.clear();
-    impl_->desktop.clear();
-    impl_->context.clear();
 }
 
 }  // namespace zltest

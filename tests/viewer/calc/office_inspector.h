@@ -2,7 +2,10 @@
 // Looks into a real office over its pipe, as the Calc tests check what an
 // export left there: the spreadsheet documents open, their sheets in order,
 // every cell with content and whether it is text, the window and the saved
-// state. UNO stays inside; failures throw std::runtime_error.
+// state. It asks a helper program (office_inspect), so the test program's
+// own bridge to the office is the Calc module's alone, as in korsel: two
+// bridges of one process to one office disturb each other. Failures throw
+// std::runtime_error.
 #include <map>
 #include <memory>
 #include <string>

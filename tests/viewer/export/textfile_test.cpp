@@ -112,22 +112,31 @@ TEST(ArchiveTextFile, ReplacesAnExistingFile)
 
 TEST(ArchiveTextFile, AFailedSaveNamesTheFileAndLeavesTheOldOne)
 {
+    enum class In { File, ReadOnlyFile, Folder, Nothing };
     struct Case {
         const char* name;
         std::string path;  // relative to the folder
+        In there;          // what stands at the path before
         bool fullDisk;
+        const char* reason;
     };
     const Case cases[] = {
-        {"the disk fills up", "archive.txt", true},
-        {"the folder does not exist", "missing/archive.txt", false},
+        {"the disk fills up", "archive.txt", In::File, true, "превышен допустимый размер файла"},
+        {"the folder does not exist", "missing/archive.txt", In::Nothing, false, "папка не найдена"},
+        {"the file may not be written", "archive.txt", In::ReadOnlyFile, false, "нет прав на запись"},
+        {"a folder of that name", "archive.txt", In::Folder, false, "на месте файла находится папка"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         zltest::TempDir dir;
         const std::string path = dir.file(c.path);
         const std::string old = "the old file\r\n";
-        if (std::filesystem::exists(std::filesystem::path(path).parent_path()))
+        if (c.there == In::File || c.there == In::ReadOnlyFile)
             writeFile(path, old);
+        if (c.there == In::ReadOnlyFile)
+            std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+        if (c.there == In::Folder)
+            std::filesystem::create_directory(path);
         korsel::ExportResult result;
         {
             std::optional<zltest::FileSizeLimit> limit;
@@ -137,12 +146,34 @@ TEST(ArchiveTextFile, AFailedSaveNamesTheFileAndLeavesTheOldOne)
         }
         EXPECT_EQ(result.failure, ExportFailure::File);
         EXPECT_NE(result.text.find(path), std::string::npos) << result.text;
-        if (c.fullDisk) {
+        EXPECT_EQ(result.detail, c.reason);
+        if (c.there == In::File || c.there == In::ReadOnlyFile) {
             EXPECT_EQ(readFile(path), old);
+        }
+        if (c.there != In::Nothing) {
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
                 << "no temporary file stays behind";
         }
     }
+}
+
+// The file a link names is replaced; the link stays, and a new file gets the
+// old one's permissions.
+TEST(ArchiveTextFile, SavingThroughALinkReplacesTheLinkedFile)
+{
+    zltest::TempDir dir;
+    const std::string real = dir.file("real.txt");
+    writeFile(real, "old\r\n");
+    std::filesystem::permissions(real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::others_read);
+    std::filesystem::create_symlink("real.txt", dir.file("link.txt"));
+    const auto archive = sample::small(1);
+    ASSERT_TRUE(korsel::saveArchiveText(archive->source, dir.file("link.txt")).ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.txt")));
+    EXPECT_EQ(readFile(real), golden("one_channel.txt"));
+    EXPECT_EQ(std::filesystem::status(real).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::others_read);
 }
 
 TEST(TxtSuffix, IsAddedOnlyToANameWithoutOne)

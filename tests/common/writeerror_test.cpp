@@ -1,0 +1,38 @@
+// The reason a failed save gives in its box: short, Russian, one per cause
+// the users can act on, and the number for any other.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "writeerror.h"
+
+namespace {
+
+TEST(WriteErrorText, NamesEachCauseInRussian)
+{
+    struct Case {
+        int err;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ENOSPC, "нет места на диске"},
+        {EDQUOT, "нет места на диске"},
+        {EROFS, "файловая система только для чтения"},
+        {EACCES, "нет прав на запись"},
+        {EPERM, "нет прав на запись"},
+        {EFBIG, "превышен допустимый размер файла"},
+        {ENOENT, "папка не найдена"},
+        {EIO, "ошибка ввода-вывода"},
+        {EISDIR, "на месте файла находится папка"},
+        {ELOOP, "символические ссылки замкнуты в круг"},
+        {EXDEV, "системная ошибка 18"},
+        {0, "системная ошибка 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        EXPECT_EQ(zl::writeErrorText(c.err), c.text);
+    }
+}
+
+}  // namespace
