@@ -65,7 +65,7 @@ TEST_F(Discovery, StoredPortIsTheOnlyOneTriedWhenItAnswers)
     zlsim::Simulator& other = ports.addSim(2);
     ports.addSim(3, oneChannel);
 
-    const zl::Discovery d = zl::discover(link, 3, zl::kReplyTimeoutMs);
+    const zl::Discovery d = zl::discover(link, 3, link.timing.replyMs);
     EXPECT_EQ(d.port, 3);
     EXPECT_EQ(d.channels, 1);
     EXPECT_EQ(d.info, cp(zlsim::defaultIdentity(1)));
@@ -96,7 +96,7 @@ TEST_F(Discovery, SearchRunsFromCom1AndAsksEveryOtherDeviceOnce)
     link.DevAddr = 44;
     link.ComSpeed = 9600;
 
-    const zl::Discovery d = zl::discover(link, 0, zl::kReplyTimeoutMs);
+    const zl::Discovery d = zl::discover(link, 0, link.timing.replyMs);
     EXPECT_EQ(d.port, 7);
     EXPECT_EQ(d.channels, 2);
     EXPECT_EQ(d.info, cp(zlsim::defaultIdentity(2)));
@@ -119,7 +119,7 @@ TEST_F(Discovery, AnotherDeviceOnTheStoredPortIsLeftForTheSearch)
     zlsim::Simulator& stranger = ports.addSim(5, foreign);
     ports.addSim(2);
 
-    const zl::Discovery d = zl::discover(link, 5, zl::kReplyTimeoutMs);
+    const zl::Discovery d = zl::discover(link, 5, link.timing.replyMs);
     EXPECT_EQ(d.port, 2);
     EXPECT_EQ(d.channels, 2);
     EXPECT_EQ(link.ActivePort, 2);
@@ -160,7 +160,7 @@ TEST_F(Discovery, ALateIdentityIsTakenOnlyWithTheLongerWait)
     zlsim::Simulator& ctl = ports.addSim(1);
     ctl.setFaults(zlsim::Faults{.delayMs = 2 * kShortWaitMs});
     EXPECT_EQ(zl::discover(link, 1, kShortWaitMs).port, 0);
-    EXPECT_EQ(zl::discover(link, 1, zl::kReplyTimeoutMs).port, 1);
+    EXPECT_EQ(zl::discover(link, 1, link.timing.replyMs).port, 1);
 }
 
 TEST_F(Discovery, ChannelCountComesFromTheIdentity)
@@ -184,7 +184,7 @@ TEST_F(Discovery, ChannelCountComesFromTheIdentity)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.identity);
         sim.withState([&](zlsim::ControllerState& s) { s.identity = cp(c.identity); });
-        const zl::Discovery d = zl::discover(link, 1, zl::kReplyTimeoutMs);
+        const zl::Discovery d = zl::discover(link, 1, link.timing.replyMs);
         EXPECT_EQ(d.port, c.port);
         EXPECT_EQ(d.channels, c.channels);
         EXPECT_EQ(d.info, c.port ? cp(c.identity) : "");
@@ -207,7 +207,7 @@ TEST_F(Discovery, AnUnsupportedSpeedIsNamedOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
         link.ComSpeed = c.speed;
-        const zl::Discovery d = zl::discover(link, 2, zl::kReplyTimeoutMs);
+        const zl::Discovery d = zl::discover(link, 2, link.timing.replyMs);
         EXPECT_EQ(d.port, 0);
         EXPECT_EQ(d.problems, std::vector<std::string>{c.problem});
         EXPECT_EQ(link.ActivePort, 0);
@@ -216,7 +216,7 @@ TEST_F(Discovery, AnUnsupportedSpeedIsNamedOnce)
     EXPECT_TRUE(b.requests().empty());
 
     link.ComSpeed = 115200;
-    EXPECT_EQ(zl::discover(link, 2, zl::kReplyTimeoutMs).port, 2);
+    EXPECT_EQ(zl::discover(link, 2, link.timing.replyMs).port, 2);
 }
 
 TEST_F(Discovery, PortsHeldByAnotherProgramAreNamedOnceEach)
@@ -227,7 +227,7 @@ TEST_F(Discovery, PortsHeldByAnotherProgramAreNamedOnceEach)
     HeldPort four(ports.portPath(4));
 
     // COM2 is tried twice, as the stored port and in the search.
-    const zl::Discovery d = zl::discover(link, 2, zl::kReplyTimeoutMs);
+    const zl::Discovery d = zl::discover(link, 2, link.timing.replyMs);
     EXPECT_EQ(d.port, 0);
     EXPECT_EQ(d.problems, (std::vector<std::string>{"COM2: Порт занят другой программой",
                                                     "COM4: Порт занят другой программой"}));

@@ -54,7 +54,7 @@ bool ArchiveReader::readBlock(uint32_t offset, const Events& ev, int& tx, int& r
         }
         // A reply of another size than asked would shift every later record:
         // it counts as missing and the block is asked again.
-        if (link_.receive(kReplyTimeoutMs) && link_.TxLen == link_.BlockSize)
+        if (link_.receive(link_.timing.viewerReplyMs) && link_.TxLen == link_.BlockSize)
             return true;
         ++rx;
         if (ev.rxFailure)
