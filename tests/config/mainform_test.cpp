@@ -22,6 +22,7 @@
 #include "inifile.h"
 #include "livetable.h"
 #include "pagecontrol.h"
+#include "timeouts.h"
 
 namespace {
 
@@ -644,6 +645,7 @@ TEST_F(TarmisTest, SilentControllerBacksOffToTenSeconds)
     silent.silent = true;
     silent.count = 2;
     sim.setFaults(silent);
+    link.timing = zltest::shortTiming();
     dialogs.setDefaultLoopMs(30);
     sim.clearRequests();
     f.live().Timer1Timer();

@@ -10,6 +10,7 @@
 #include "discovery.h"
 #include "link.h"
 #include "ports_folder.h"
+#include "processes.h"
 #include "zlframe.h"
 
 namespace {
@@ -18,6 +19,10 @@ using Tweak = std::function<void(zlsim::SimOptions&)>;
 
 // The viewer's wait for the identity reply.
 constexpr int32_t kShortWaitMs = 200;
+// Far past the short wait; two of them in a row still end well within the
+// tool's wait.
+constexpr int32_t kLateMs = 3 * kShortWaitMs;
+static_assert(2 * kLateMs + 500 < zl::Timing{}.replyMs);
 
 std::string cp(const std::string& utf8) { return zl::cp1251::fromUtf8(utf8); }
 
@@ -133,7 +138,7 @@ TEST_F(Discovery, NoControllerLeavesNoPortOpen)
     zlsim::Simulator& silent = ports.addSim(2);
     silent.setFaults(zlsim::Faults{.silent = true});
     zlsim::Simulator& late = ports.addSim(3);
-    late.setFaults(zlsim::Faults{.delayMs = 2 * kShortWaitMs});
+    late.setFaults(zlsim::Faults{.delayMs = kLateMs});
     zlsim::Simulator& slow = ports.addSim(4, [](zlsim::SimOptions& o) { o.speed = 9600; });
     zlsim::Simulator& elsewhere = ports.addSim(5, [](zlsim::SimOptions& o) { o.address = 9; });
     // A port the link held before the search is given up too.
@@ -150,7 +155,8 @@ TEST_F(Discovery, NoControllerLeavesNoPortOpen)
         EXPECT_FALSE(libraryPortOpen());
     }
     EXPECT_EQ(silent.requestCount(zl::Cmd::InfoRd), 3u);
-    EXPECT_EQ(late.requestCount(zl::Cmd::InfoRd), 3u);
+    // The late simulator takes each request only after its last late reply.
+    EXPECT_TRUE(zltest::waitFor([&] { return late.requestCount(zl::Cmd::InfoRd) == 3u; }, 10 * kLateMs));
     EXPECT_TRUE(slow.requests().empty()) << "heard only garbage at the wrong speed";
     EXPECT_EQ(elsewhere.requests().size(), 3u);
 }
@@ -158,7 +164,8 @@ TEST_F(Discovery, NoControllerLeavesNoPortOpen)
 TEST_F(Discovery, ALateIdentityIsTakenOnlyWithTheLongerWait)
 {
     zlsim::Simulator& ctl = ports.addSim(1);
-    ctl.setFaults(zlsim::Faults{.delayMs = 2 * kShortWaitMs});
+    ctl.setFaults(zlsim::Faults{.delayMs = kLateMs});
+    // The second request waits for the first's late reply, then its own.
     EXPECT_EQ(zl::discover(link, 1, kShortWaitMs).port, 0);
     EXPECT_EQ(zl::discover(link, 1, link.timing.replyMs).port, 1);
 }

@@ -13,6 +13,7 @@
 #include "link.h"
 #include "ports_folder.h"
 #include "samples.h"
+#include "timeouts.h"
 #include "zlframe.h"
 
 namespace {
@@ -578,9 +579,12 @@ TEST_F(LinkE2E, GraphWriteStopsAtAFailedFrame)
     EXPECT_FALSE(link.ZL_Wr_Graf(sampleGraf(), 0));
     EXPECT_EQ(requestsOf(20).size(), 2u);
 
-    // The first reply may take up to 1900 ms, the second only 800.
+    // The first reply is awaited as long as any (the tool's own 1900 ms
+    // here), the second only as long as the second piece's wait, here cut
+    // short so that the same late reply misses it by far.
+    link.timing.graphSecondMs = zltest::kShortReplyMs;
     zlsim::Faults late;
-    late.delayMs = 1200;
+    late.delayMs = zltest::kLateMs;
     late.count = 1;
     sim->setFaults(late);
     EXPECT_TRUE(link.ZL_Wr_Graf(sampleGraf(), 0));
