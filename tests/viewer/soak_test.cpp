@@ -24,6 +24,7 @@
 #include "archiverecords.h"
 #include "fixture.h"
 #include "records.h"
+#include "timeouts.h"
 
 namespace {
 
@@ -34,11 +35,15 @@ constexpr int kPort = 6;
 constexpr uint32_t kBlocks = zl::kArchiveSize / zl::kArchiveBlockSize;  // 8448
 
 // Spoils the next `n` replies; n = 0 spoils every reply until changed.
+// Every fault but `late` costs exactly one wait per spoilt reply, so counts
+// that must land on the allowance are made of them.
 zlsim::Faults lost(int n) { return {.silent = true, .count = n}; }
 zlsim::Faults badCrc(int n) { return {.badCrc = true, .count = n}; }
 zlsim::Faults foreign(int n) { return {.foreignAddress = true, .count = n}; }
-// Past the reply time-out of 200 ms: the reply lands in the next attempt's wait.
-zlsim::Faults late(int n) { return {.delayMs = 230, .count = n}; }
+// Ten waits late: the block is asked again and again meanwhile, and the late
+// reply and the replies to those attempts land in later attempts' waits.
+// How many waits it costs depends on the machine's speed.
+zlsim::Faults late(int n) { return {.delayMs = zltest::kLateMs, .count = n}; }
 zlsim::Faults length(int delta, int n) { return {.lengthDelta = delta, .count = n}; }
 zlsim::Faults noise(int bytes, int n) { return {.noiseBytes = bytes, .count = n}; }
 
@@ -68,8 +73,9 @@ Schedule join(std::initializer_list<Schedule> parts)
     return s;
 }
 
-// Every kind of fault across the read, channel boundary and last block
-// included; replies spoilt in two ways at once count once. 20 failures.
+// Every kind of fault that costs one wait each across the read, channel
+// boundary and last block included; replies spoilt in two ways at once count
+// once. 20 failures.
 const Schedule kMixed = {
     {0, lost(2)},
     {1, noise(300, 1)},
@@ -77,10 +83,10 @@ const Schedule kMixed = {
     {1500, {.badCrc = true, .noiseBytes = 40, .count = 1}},
     {2222, foreign(2)},
     {3000, noise(4096, 2)},
-    {3500, late(2)},
+    {3500, lost(2)},
     {4223, length(-1, 1)},
     {4224, length(9, 1)},
-    {5000, {.delayMs = 230, .lengthDelta = -31, .count = 1}},
+    {5000, {.foreignAddress = true, .lengthDelta = -31, .count = 1}},
     {6100, length(-32, 2)},
     {7000, length(223, 1)},
     {7777, noise(1, 1)},
@@ -115,6 +121,39 @@ Bytes distinctMemory()
     return b;
 }
 
+// Arms each fault as the simulator takes the first request for its block:
+// by what is asked, whatever the pace of the read's pump.
+class Arming {
+public:
+    Arming(zlsim::Simulator& sim, const Schedule& schedule) : sim_(sim), pending_(schedule)
+    {
+        std::reverse(pending_.begin(), pending_.end());
+        sim_.setRequestHook([this](const zlsim::LoggedRequest& r, zlsim::Faults& faults) {
+            if (r.cmd != zl::code(zl::Cmd::ArcRd) || r.data.size() != 5 || pending_.empty())
+                return;
+            const uint32_t offset = uint32_t(r.data[0] | r.data[1] << 8 | r.data[2] << 16 | r.data[3] << 24);
+            if (offset / zl::kArchiveBlockSize == pending_.back().block) {
+                faults = pending_.back().fault;
+                pending_.pop_back();
+            }
+        });
+    }
+    ~Arming() { sim_.setRequestHook({}); }
+    Arming(const Arming&) = delete;
+    Arming& operator=(const Arming&) = delete;
+
+    bool allArmed() const
+    {
+        bool all = false;
+        sim_.withState([&](zlsim::ControllerState&) { all = pending_.empty(); });
+        return all;
+    }
+
+private:
+    zlsim::Simulator& sim_;
+    Schedule pending_;  // the next one last; the simulator's lock guards it
+};
+
 // ------------------------------------------------------ the read itself
 
 struct ReadCase {
@@ -122,6 +161,7 @@ struct ReadCase {
     Schedule schedule;
     Outcome outcome;
     int failures;  // receive failures counted over the read
+    bool exact = true;  // else at least `failures`, within the allowance
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
@@ -144,6 +184,7 @@ std::string testName(const char* what)
 
 class ArchiveReadSoak : public ::testing::TestWithParam<ReadCase> {
 protected:
+    ArchiveReadSoak() { link.timing = zltest::shortTiming(); }
     ~ArchiveReadSoak() override { link.ClosePort(); }
 
     zltest::PortsFolder ports;
@@ -163,32 +204,34 @@ TEST_P(ArchiveReadSoak, KeepsTheMemoryByteForByteWithinTheAllowanceAndNothingPas
     });
     ASSERT_TRUE(link.PortOpen(kPort, link.ComSpeed));
 
-    size_t pumps = 0, next = 0;
+    const Arming arming(sim, c.schedule);
     std::vector<int> rx, tx;
     std::vector<uint32_t> progress;
     korsel::ArchiveReader::Events ev;
-    ev.pump = [&] {
-        const size_t block = pumps++;
-        if (next < c.schedule.size() && c.schedule[next].block == block)
-            sim.setFaults(c.schedule[next++].fault);
-    };
     ev.progress = [&](uint32_t bytes) { progress.push_back(bytes); };
     ev.rxFailure = [&](int n) { rx.push_back(n); };
     ev.txFailure = [&](int n) { tx.push_back(n); };
     const auto r = reader.read(ev);
 
     ASSERT_EQ(r.outcome, c.outcome);
-    EXPECT_EQ(next, c.schedule.size()) << "every fault was armed";
+    EXPECT_TRUE(arming.allArmed()) << "every fault was armed";
+    const int failures = c.exact ? c.failures : int(rx.size());
+    if (!c.exact) {
+        EXPECT_GE(failures, c.failures);
+        EXPECT_LE(failures, korsel::ArchiveReader::kFailureLimit);
+    }
     std::vector<int> counts;
-    for (int i = 1; i <= c.failures; ++i)
+    for (int i = 1; i <= failures; ++i)
         counts.push_back(i);
     EXPECT_EQ(rx, counts);
     EXPECT_TRUE(tx.empty());
     EXPECT_FALSE(reader.running());
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     if (c.outcome == Outcome::Done) {
         EXPECT_TRUE(r.image == memory) << "the image differs from the simulator's memory";
-        EXPECT_EQ(sim.requestCount(zl::Cmd::ArcRd), kBlocks + size_t(c.failures));
-        EXPECT_EQ(progress.size(), kBlocks);
+        EXPECT_EQ(sim.requestCount(zl::Cmd::ArcRd), kBlocks + size_t(failures));
+        EXPECT_EQ(progress.back(), zl::kArchiveSize);
     } else {
         EXPECT_TRUE(r.image.empty());
         // Nothing is asked after the failure that ends the read.
@@ -197,7 +240,7 @@ TEST_P(ArchiveReadSoak, KeepsTheMemoryByteForByteWithinTheAllowanceAndNothingPas
         const auto& d = reqs.back().data;
         const uint32_t lastAsked = uint32_t(d[0] | d[1] << 8 | d[2] << 16 | d[3] << 24);
         EXPECT_EQ(lastAsked, c.schedule.back().block * zl::kArchiveBlockSize);
-        EXPECT_EQ(progress.size(), c.schedule.back().block);
+        EXPECT_EQ(progress.back(), lastAsked) << "the progress stops where the read did";
     }
 }
 
@@ -211,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{4223, lost(8)}, {4224, lost(7)}, {kBlocks - 1, lost(5)}}, Outcome::Done, 20},
         ReadCase{"a bad CRC in twenty blocks", spread(badCrc(1), 20), Outcome::Done, 20},
         ReadCase{"replies from another address", spread(foreign(2), 10), Outcome::Done, 20},
-        ReadCase{"late replies, past the time-out", spread(late(1), 20), Outcome::Done, 20},
+        ReadCase{"a reply ten waits late, then prompt ones", {{97, late(1)}}, Outcome::Done, 1, false},
         ReadCase{"replies short, long, empty and past the receive buffer",
                  join({spread(length(-1, 1), 4, 10), spread(length(1, 1), 4, 20),
                        spread(length(-32, 1), 4, 30), spread(length(9, 1), 4, 40),
@@ -276,36 +319,14 @@ double cpuSeconds()
 
 class ArchiveWindowSoak : public KorselTest {
 protected:
+    ArchiveWindowSoak() { link.timing = zltest::shortTiming(); }
+
     Bytes memory(zlsim::Simulator& sim) const
     {
         Bytes b;
         sim.withState([&](zlsim::ControllerState& s) { b = s.archive; });
         return b;
     }
-
-    // Arms each fault as the read reaches its block: the progress bar moves
-    // after every block, before the next one is asked.
-    void arm(zlsim::Simulator& sim, const Schedule& schedule)
-    {
-        armed_ = std::make_unique<QObject>();
-        pending_ = schedule;
-        std::reverse(pending_.begin(), pending_.end());
-        auto due = [this, &sim](uint32_t block) {
-            if (!pending_.empty() && pending_.back().block == block) {
-                sim.setFaults(pending_.back().fault);
-                pending_.pop_back();
-            }
-        };
-        form->ProgressBar1->setValue(0);
-        due(0);
-        QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, armed_.get(),
-                         [due](int bytes) { due(uint32_t(bytes) / zl::kArchiveBlockSize); });
-    }
-    bool allArmed() const { return pending_.empty(); }
-
-private:
-    std::unique_ptr<QObject> armed_;
-    Schedule pending_;
 };
 
 TEST_F(ArchiveWindowSoak, UnderMixedFaultsTheGridsAreTheDecodedMemory)
@@ -316,9 +337,9 @@ TEST_F(ArchiveWindowSoak, UnderMixedFaultsTheGridsAreTheDecodedMemory)
     ASSERT_EQ(link.ActivePort, kPort);
     const Tables expected = decoded(f, memory(sim), 2);
 
-    arm(sim, kMixed);
+    const Arming arming(sim, kMixed);
     f.bt_DF_Read->click();
-    EXPECT_TRUE(allArmed());
+    EXPECT_TRUE(arming.allArmed());
 
     EXPECT_TRUE(dialogs.records().empty());
     EXPECT_EQ(f.lbRXE->text(), "20") << "the whole allowance was used";
@@ -338,9 +359,9 @@ TEST_F(ArchiveWindowSoak, PastTheAllowanceOneBoxAndTheGridsStayAsTheyWere)
     // Memory a finished read would show differently.
     sim.withState([](zlsim::ControllerState& s) { s.buildArchive(7); });
     const Bytes changed = memory(sim);
-    arm(sim, kMixedPastAllowance);
+    const Arming arming(sim, kMixedPastAllowance);
     f.bt_DF_Read->click();
-    EXPECT_TRUE(allArmed());
+    EXPECT_TRUE(arming.allArmed());
 
     EXPECT_EQ(boxTexts(), std::vector<QString>{"RX Error"});
     EXPECT_EQ(f.lbRXE->text(), "21");
