@@ -645,7 +645,7 @@ TEST_F(TarmisTest, SilentControllerBacksOffToTenSeconds)
     silent.silent = true;
     silent.count = 2;
     sim.setFaults(silent);
-    link.timing = zltest::shortTiming();
+    link.timing = zltest::replyWaits(zltest::kSteadyReplyMs);
     dialogs.setDefaultLoopMs(30);
     sim.clearRequests();
     f.live().Timer1Timer();

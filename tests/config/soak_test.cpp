@@ -81,23 +81,25 @@ std::string show(const Row& r)
 }
 
 // A fault, whether a read that meets it fails, and the tick's reply wait:
-// short, but the tool's own 1900 ms where a late reply must be taken. A
-// reply ten waits late comes during a later request and must not be taken
-// for it; meanwhile the controller answers nothing, so the rest of the tick
-// fails too. A reply longer than the record still holds it whole.
+// the tool's own 1900 ms where every reply must be taken, the steady wait
+// where some are lost. A reply ten short waits late comes during a later
+// request and must not be taken for it; meanwhile the controller answers
+// nothing, so that tick fails from its first request on. A reply longer
+// than the record still holds it whole.
 struct Kind {
     const char* what;
     zlsim::Faults fault;
     bool fails;
     int weight;
-    int32_t replyMs = zltest::kShortReplyMs;
-    bool holdsUp = false;  // every later request of the tick fails as well
+    int32_t replyMs = zltest::kSteadyReplyMs;
+    bool holdsUp = false;  // spoils the tick from its first request on
 };
+constexpr int32_t kToolWait = zl::Timing{}.replyMs;
 const Kind kKinds[] = {
-    {"none", {}, false, 4},
-    {"noise", {.noiseBytes = 200}, false, 2},
-    {"late within the time-out", {.delayMs = 300}, false, 1, zl::Timing{}.replyMs},
-    {"long", {.lengthDelta = 5}, false, 1},
+    {"none", {}, false, 4, kToolWait},
+    {"noise", {.noiseBytes = 200}, false, 2, kToolWait},
+    {"late within the time-out", {.delayMs = 300}, false, 1, kToolWait},
+    {"long", {.lengthDelta = 5}, false, 1, kToolWait},
     {"short", {.lengthDelta = -1}, true, 2},
     {"empty", {.lengthDelta = -28}, true, 1},
     {"lost", {.silent = true}, true, 1},
@@ -158,6 +160,8 @@ TEST_F(LiveTableSoak, UnderRandomFaultsACellShowsOnlyWhatTheControllerSentAndSil
         met.insert(kind.what);
         zlsim::Faults fault = kind.fault;
         fault.skip = silence ? 0 : pickSkip(rng);
+        if (kind.holdsUp)
+            fault.skip = 0;  // no reply of the tick must be taken at the short wait
         fault.count = silence ? 0 : pickCount(rng);
         auto spoilt = [&](int request) {
             return kind.fails && request >= fault.skip &&

@@ -1,25 +1,30 @@
 #pragma once
-// Time-outs for tests that wait on replies: short, so that each lost reply
-// costs little, yet many times what a prompt reply takes on a busy machine;
-// a reply meant to miss its wait is late by a clear multiple of it.
+// Reply waits for tests that meet lost or late replies. On a loaded machine
+// a prompt reply through the pseudo-terminal has been seen to take 0.7 s,
+// so a wait that must take a prompt reply is long; a wait meant to run out
+// is short, and a late reply is late by a clear multiple of it. A test that
+// cannot tell the two apart ahead of an attempt uses the steady wait.
 #include <cstdint>
 
 #include "timing.h"
 
 namespace zltest {
 
-constexpr int32_t kShortReplyMs = 100;
+constexpr int32_t kShortReplyMs = 100;    // meant to run out
+constexpr int32_t kSteadyReplyMs = 1000;  // one wait for both
+constexpr int32_t kLongReplyMs = 5000;    // must take a prompt reply
 constexpr int32_t kLateMs = 10 * kShortReplyMs;
+static_assert(4 * kLateMs < kLongReplyMs);
 
-// Every reply wait of both links at kShortReplyMs. The erase pause is kept:
-// tests of the erase watch it through the link's sleep.
-inline zl::Timing shortTiming()
+// Every reply wait of both links at `ms`. The erase pause is kept: tests of
+// the erase watch it through the link's sleep.
+inline zl::Timing replyWaits(int32_t ms)
 {
     zl::Timing t;
-    t.replyMs = kShortReplyMs;
-    t.graphSecondMs = kShortReplyMs;
-    t.viewerReplyMs = kShortReplyMs;
-    t.viewerTextWriteMs = kShortReplyMs;
+    t.replyMs = ms;
+    t.graphSecondMs = ms;
+    t.viewerReplyMs = ms;
+    t.viewerTextWriteMs = ms;
     return t;
 }
 

@@ -26,7 +26,8 @@ constexpr size_t kBlocks = zl::kArchiveSize / 32;  // 8448
 
 class ArchiveRead : public ::testing::Test {
 protected:
-    ArchiveRead() { link.timing = zltest::shortTiming(); }
+    // Replies are awaited long, but briefly for the attempts a test spoils.
+    ArchiveRead() { link.timing = zltest::replyWaits(zltest::kLongReplyMs); }
 
     zlsim::Simulator& start(int channels = 2)
     {
@@ -45,19 +46,28 @@ protected:
     }
 
     // Runs a read, noting every event; `atBlock` runs in the pump before
-    // block n (0-based) is asked: these reads pump before every block.
+    // block n (0-based) is asked: these reads pump before every block. The
+    // first `spoilt[n]` attempts at block n get the short wait.
     korsel::ArchiveReader::Result read()
     {
         korsel::ArchiveReader::Events ev;
         ev.interval = std::chrono::milliseconds::zero();
-        ev.pump = [this] {
+        int left = 0;
+        ev.pump = [this, &left] {
             const size_t block = pumps++;
             if (auto it = atBlock.find(block); it != atBlock.end())
                 it->second();
+            const auto s = spoilt.find(block);
+            left = s == spoilt.end() ? 0 : s->second;
+            link.timing.viewerReplyMs = left > 0 ? zltest::kShortReplyMs : zltest::kLongReplyMs;
         };
         ev.progress = [this](uint32_t bytes) { progress.push_back(bytes); };
         ev.txFailure = [this](int n) { tx.push_back(n); };
-        ev.rxFailure = [this](int n) { rx.push_back(n); };
+        ev.rxFailure = [this, &left](int n) {
+            rx.push_back(n);
+            if (left > 0 && --left == 0)
+                link.timing.viewerReplyMs = zltest::kLongReplyMs;
+        };
         return reader.read(ev);
     }
 
@@ -76,6 +86,7 @@ protected:
     korsel::ViewerLink link;
     korsel::ArchiveReader reader{link};
     std::map<size_t, std::function<void()>> atBlock;
+    std::map<size_t, int> spoilt;
     size_t pumps = 0;
     std::vector<uint32_t> progress;
     std::vector<int> tx, rx;
@@ -122,19 +133,20 @@ TEST_F(ArchiveRead, ABadReplyIsAskedAgainAndNeverKept)
     const struct Case {
         const char* what;
         zlsim::Faults fault;
-        bool once;  // one failure; a late reply costs as many waits as it lasts
     } cases[] = {
-        {"no reply", {.silent = true}, true},
-        {"one byte short", {.lengthDelta = -1}, true},
-        {"one byte long", {.lengthDelta = 1}, true},
-        {"nine bytes long, past the receive buffer", {.lengthDelta = 9}, true},
-        // Arrives while the block is asked again. Were it taken for a later
-        // attempt, that attempt's own reply would come during the next
-        // block's wait and be taken for it, shifting the rest of the image.
-        {"late by ten waits", {.delayMs = zltest::kLateMs}, false},
-        {"garbled", {.badCrc = true}, true},
+        {"no reply", {.silent = true}},
+        {"one byte short", {.lengthDelta = -1}},
+        {"one byte long", {.lengthDelta = 1}},
+        {"nine bytes long, past the receive buffer", {.lengthDelta = 9}},
+        // Ten short waits late: arrives while the block is asked again. Were
+        // it taken for that attempt, the attempt's own reply would come
+        // during the next block's wait and be taken for it, shifting the
+        // rest of the image.
+        {"late by ten waits", {.delayMs = zltest::kLateMs}},
+        {"garbled", {.badCrc = true}},
     };
     start();
+    spoilt[100] = 1;
     const Bytes expected = image();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,18 +162,12 @@ TEST_F(ArchiveRead, ABadReplyIsAskedAgainAndNeverKept)
         const auto r = read();
         ASSERT_EQ(r.outcome, Outcome::Done);
         EXPECT_EQ(r.image, expected);
-        if (c.once) {
-            EXPECT_EQ(rx, std::vector<int>{1});
-        } else {
-            ASSERT_FALSE(rx.empty());
-            EXPECT_LE(rx.size(), size_t(korsel::ArchiveReader::kFailureLimit));
-        }
-        const size_t again = rx.size();
         const auto asked = offsets();
-        ASSERT_EQ(asked.size(), kBlocks + again);
-        for (size_t i = 100; i <= 100 + again; ++i)
-            EXPECT_EQ(asked[i], 3200u) << "attempt " << i - 100 + 1;
-        EXPECT_EQ(asked[101 + again], 3232u);
+        ASSERT_EQ(asked.size(), kBlocks + 1);
+        EXPECT_EQ(asked[100], 3200u);
+        EXPECT_EQ(asked[101], 3200u);
+        EXPECT_EQ(asked[102], 3232u);
+        EXPECT_EQ(rx, std::vector<int>{1});
         EXPECT_TRUE(tx.empty());
         EXPECT_EQ(pumps, kBlocks) << "a repeated attempt pumps nothing";
         EXPECT_EQ(progress.size(), kBlocks);
@@ -172,8 +178,10 @@ TEST_F(ArchiveRead, ABadReplyIsAskedAgainAndNeverKept)
 TEST_F(ArchiveRead, TheTwentyFirstReceiveFailureOfTheReadEndsIt)
 {
     start();
-    for (size_t k = 0; k < 21; ++k)
+    for (size_t k = 0; k < 21; ++k) {
         atBlock[200 + 400 * k] = [this] { sim->setFaults({.silent = true, .count = 1}); };
+        spoilt[200 + 400 * k] = 1;
+    }
 
     const auto r = read();
     EXPECT_EQ(r.outcome, Outcome::RxError);
@@ -286,7 +294,7 @@ TEST_F(ArchiveRead, PumpsAndReportsOnItsClockNotPerBlock)
 TEST_F(ArchiveRead, OnTheSteadyClockTheFirstPumpComesFirstAndTheProgressEndsFull)
 {
     start();
-    sim->setFaults({.silent = true, .count = 1, .skip = 10});
+    sim->setFaults({.lengthDelta = -1, .count = 1, .skip = 10});
     std::vector<size_t> pumpedAt;
     korsel::ArchiveReader::Events ev;
     ev.pump = [&] { pumpedAt.push_back(sim->requestCount(30)); };

@@ -108,7 +108,7 @@ class ArchiveWindow : public KorselTest {
 protected:
     zlsim::Simulator& start(int channels)
     {
-        link.timing = zltest::shortTiming();
+        link.timing = zltest::replyWaits(zltest::kSteadyReplyMs);
         sim = &addSim(kPort, [&](zlsim::SimOptions& o) { o.channels = channels; });
         sim->withState([](zlsim::ControllerState& s) { s.frozen = true; });
         makeForm();

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <csignal>
 #include <ctime>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,14 +36,11 @@ constexpr int kPort = 6;
 constexpr uint32_t kBlocks = zl::kArchiveSize / zl::kArchiveBlockSize;  // 8448
 
 // Spoils the next `n` replies; n = 0 spoils every reply until changed.
-// Every fault but `late` costs exactly one wait per spoilt reply, so counts
-// that must land on the allowance are made of them.
 zlsim::Faults lost(int n) { return {.silent = true, .count = n}; }
 zlsim::Faults badCrc(int n) { return {.badCrc = true, .count = n}; }
 zlsim::Faults foreign(int n) { return {.foreignAddress = true, .count = n}; }
-// Ten waits late: the block is asked again and again meanwhile, and the late
-// reply and the replies to those attempts land in later attempts' waits.
-// How many waits it costs depends on the machine's speed.
+// Ten short waits late: the reply lands in the next attempt's wait, which is
+// long, and must not be taken for it.
 zlsim::Faults late(int n) { return {.delayMs = zltest::kLateMs, .count = n}; }
 zlsim::Faults length(int delta, int n) { return {.lengthDelta = delta, .count = n}; }
 zlsim::Faults noise(int bytes, int n) { return {.noiseBytes = bytes, .count = n}; }
@@ -73,9 +71,9 @@ Schedule join(std::initializer_list<Schedule> parts)
     return s;
 }
 
-// Every kind of fault that costs one wait each across the read, channel
-// boundary and last block included; replies spoilt in two ways at once count
-// once. 20 failures.
+// Every kind of fault but the late reply (a window cannot give each attempt
+// its own wait) across the read, channel boundary and last block included;
+// replies spoilt in two ways at once count once. 20 failures.
 const Schedule kMixed = {
     {0, lost(2)},
     {1, noise(300, 1)},
@@ -161,8 +159,22 @@ struct ReadCase {
     Schedule schedule;
     Outcome outcome;
     int failures;  // receive failures counted over the read
-    bool exact = true;  // else at least `failures`, within the allowance
 };
+
+// The attempts each block's faults spoil, by block: a fault armed at a
+// block bites after its `skip` good replies, at the same block unless skip
+// moves it on; noise alone spoils nothing.
+std::map<uint32_t, int> spoiltAttempts(const Schedule& s)
+{
+    std::map<uint32_t, int> out;
+    for (const Arm& a : s) {
+        const zlsim::Faults& f = a.fault;
+        const bool fails = f.silent || f.delayMs > 0 || f.badCrc || f.foreignAddress || f.lengthDelta != 0;
+        if (fails && f.count > 0)
+            out[a.block + uint32_t(f.skip)] += f.count;
+    }
+    return out;
+}
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
 
@@ -184,7 +196,7 @@ std::string testName(const char* what)
 
 class ArchiveReadSoak : public ::testing::TestWithParam<ReadCase> {
 protected:
-    ArchiveReadSoak() { link.timing = zltest::shortTiming(); }
+    ArchiveReadSoak() { link.timing = zltest::replyWaits(zltest::kLongReplyMs); }
     ~ArchiveReadSoak() override { link.ClosePort(); }
 
     zltest::PortsFolder ports;
@@ -207,19 +219,30 @@ TEST_P(ArchiveReadSoak, KeepsTheMemoryByteForByteWithinTheAllowanceAndNothingPas
     const Arming arming(sim, c.schedule);
     std::vector<int> rx, tx;
     std::vector<uint32_t> progress;
+    // A pump before every block gives the attempts a fault spoils the short
+    // wait and every other attempt the long one.
+    const auto spoilt = spoiltAttempts(c.schedule);
+    uint32_t block = 0;
+    int left = 0;
     korsel::ArchiveReader::Events ev;
+    ev.interval = std::chrono::milliseconds::zero();
+    ev.pump = [&] {
+        const auto s = spoilt.find(block++);
+        left = s == spoilt.end() ? 0 : s->second;
+        link.timing.viewerReplyMs = left > 0 ? zltest::kShortReplyMs : zltest::kLongReplyMs;
+    };
     ev.progress = [&](uint32_t bytes) { progress.push_back(bytes); };
-    ev.rxFailure = [&](int n) { rx.push_back(n); };
+    ev.rxFailure = [&](int n) {
+        rx.push_back(n);
+        if (left > 0 && --left == 0)
+            link.timing.viewerReplyMs = zltest::kLongReplyMs;
+    };
     ev.txFailure = [&](int n) { tx.push_back(n); };
     const auto r = reader.read(ev);
 
     ASSERT_EQ(r.outcome, c.outcome);
     EXPECT_TRUE(arming.allArmed()) << "every fault was armed";
-    const int failures = c.exact ? c.failures : int(rx.size());
-    if (!c.exact) {
-        EXPECT_GE(failures, c.failures);
-        EXPECT_LE(failures, korsel::ArchiveReader::kFailureLimit);
-    }
+    const int failures = c.failures;
     std::vector<int> counts;
     for (int i = 1; i <= failures; ++i)
         counts.push_back(i);
@@ -231,6 +254,7 @@ TEST_P(ArchiveReadSoak, KeepsTheMemoryByteForByteWithinTheAllowanceAndNothingPas
     if (c.outcome == Outcome::Done) {
         EXPECT_TRUE(r.image == memory) << "the image differs from the simulator's memory";
         EXPECT_EQ(sim.requestCount(zl::Cmd::ArcRd), kBlocks + size_t(failures));
+        EXPECT_EQ(progress.size(), kBlocks);
         EXPECT_EQ(progress.back(), zl::kArchiveSize);
     } else {
         EXPECT_TRUE(r.image.empty());
@@ -240,6 +264,7 @@ TEST_P(ArchiveReadSoak, KeepsTheMemoryByteForByteWithinTheAllowanceAndNothingPas
         const auto& d = reqs.back().data;
         const uint32_t lastAsked = uint32_t(d[0] | d[1] << 8 | d[2] << 16 | d[3] << 24);
         EXPECT_EQ(lastAsked, c.schedule.back().block * zl::kArchiveBlockSize);
+        EXPECT_EQ(progress.size(), c.schedule.back().block);
         EXPECT_EQ(progress.back(), lastAsked) << "the progress stops where the read did";
     }
 }
@@ -254,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{4223, lost(8)}, {4224, lost(7)}, {kBlocks - 1, lost(5)}}, Outcome::Done, 20},
         ReadCase{"a bad CRC in twenty blocks", spread(badCrc(1), 20), Outcome::Done, 20},
         ReadCase{"replies from another address", spread(foreign(2), 10), Outcome::Done, 20},
-        ReadCase{"a reply ten waits late, then prompt ones", {{97, late(1)}}, Outcome::Done, 1, false},
+        ReadCase{"late replies, past the time-out", spread(late(1), 10, 97, 803), Outcome::Done, 10},
         ReadCase{"replies short, long, empty and past the receive buffer",
                  join({spread(length(-1, 1), 4, 10), spread(length(1, 1), 4, 20),
                        spread(length(-32, 1), 4, 30), spread(length(9, 1), 4, 40),
@@ -319,7 +344,7 @@ double cpuSeconds()
 
 class ArchiveWindowSoak : public KorselTest {
 protected:
-    ArchiveWindowSoak() { link.timing = zltest::shortTiming(); }
+    ArchiveWindowSoak() { link.timing = zltest::replyWaits(zltest::kSteadyReplyMs); }
 
     Bytes memory(zlsim::Simulator& sim) const
     {
