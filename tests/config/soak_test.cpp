@@ -82,7 +82,7 @@ std::string show(const Row& r)
 
 // A fault, whether a read that meets it fails, and the tick's reply wait:
 // the tool's own 1900 ms where every reply must be taken, the steady wait
-// where some are lost. A reply ten short waits late comes during a later
+// where some are lost. A reply thirty short waits late comes during a later
 // request and must not be taken for it; meanwhile the controller answers
 // nothing, so that tick fails from its first request on. A reply longer
 // than the record still holds it whole.
@@ -183,7 +183,7 @@ TEST_F(LiveTableSoak, UnderRandomFaultsACellShowsOnlyWhatTheControllerSentAndSil
         // A late reply holds the controller up: one more request, given all
         // the time it needs, is answered only once the controller has caught up.
         zl::TClock probe;
-        link.timing.replyMs = 10 * zltest::kLateMs;
+        link.timing.replyMs = zltest::kLongReplyMs;
         ASSERT_TRUE(link.ZL_Clock_Rd(probe));
 
         int failed = 0;

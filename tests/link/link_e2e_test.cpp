@@ -579,9 +579,10 @@ TEST_F(LinkE2E, GraphWriteStopsAtAFailedFrame)
     EXPECT_FALSE(link.ZL_Wr_Graf(sampleGraf(), 0));
     EXPECT_EQ(requestsOf(20).size(), 2u);
 
-    // The first reply is awaited as long as any (the tool's own 1900 ms
-    // here), the second only as long as the second piece's wait, here cut
-    // short so that the same late reply misses it by far.
+    // The first reply is awaited as long as any, the second only as long as
+    // the second piece's wait: here one long and one short, so that the same
+    // late reply is taken and missed, both by far.
+    link.timing.replyMs = zltest::kLongReplyMs;
     link.timing.graphSecondMs = zltest::kShortReplyMs;
     zlsim::Faults late;
     late.delayMs = zltest::kLateMs;

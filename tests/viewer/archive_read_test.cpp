@@ -138,11 +138,11 @@ TEST_F(ArchiveRead, ABadReplyIsAskedAgainAndNeverKept)
         {"one byte short", {.lengthDelta = -1}},
         {"one byte long", {.lengthDelta = 1}},
         {"nine bytes long, past the receive buffer", {.lengthDelta = 9}},
-        // Ten short waits late: arrives while the block is asked again. Were
-        // it taken for that attempt, the attempt's own reply would come
+        // Thirty short waits late: arrives while the block is asked again.
+        // Were it taken for that attempt, the attempt's own reply would come
         // during the next block's wait and be taken for it, shifting the
         // rest of the image.
-        {"late by ten waits", {.delayMs = zltest::kLateMs}},
+        {"late by thirty waits", {.delayMs = zltest::kLateMs}},
         {"garbled", {.badCrc = true}},
     };
     start();

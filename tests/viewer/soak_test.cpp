@@ -39,8 +39,8 @@ constexpr uint32_t kBlocks = zl::kArchiveSize / zl::kArchiveBlockSize;  // 8448
 zlsim::Faults lost(int n) { return {.silent = true, .count = n}; }
 zlsim::Faults badCrc(int n) { return {.badCrc = true, .count = n}; }
 zlsim::Faults foreign(int n) { return {.foreignAddress = true, .count = n}; }
-// Ten short waits late: the reply lands in the next attempt's wait, which is
-// long, and must not be taken for it.
+// Thirty short waits late: the reply lands in the next attempt's wait, which
+// is long, and must not be taken for it.
 zlsim::Faults late(int n) { return {.delayMs = zltest::kLateMs, .count = n}; }
 zlsim::Faults length(int delta, int n) { return {.lengthDelta = delta, .count = n}; }
 zlsim::Faults noise(int bytes, int n) { return {.noiseBytes = bytes, .count = n}; }
@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{4223, lost(8)}, {4224, lost(7)}, {kBlocks - 1, lost(5)}}, Outcome::Done, 20},
         ReadCase{"a bad CRC in twenty blocks", spread(badCrc(1), 20), Outcome::Done, 20},
         ReadCase{"replies from another address", spread(foreign(2), 10), Outcome::Done, 20},
-        ReadCase{"late replies, past the time-out", spread(late(1), 10, 97, 803), Outcome::Done, 10},
+        ReadCase{"late replies, past the time-out", spread(late(1), 4, 97, 2011), Outcome::Done, 4},
         ReadCase{"replies short, long, empty and past the receive buffer",
                  join({spread(length(-1, 1), 4, 10), spread(length(1, 1), 4, 20),
                        spread(length(-32, 1), 4, 30), spread(length(9, 1), 4, 40),
