@@ -26,7 +26,7 @@ double run(const char* label, int runs)
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
-        const zl::Discovery d = zl::discover(link, 0, zl::kReplyTimeoutMs);
+        const zl::Discovery d = zl::discover(link, 0, link.timing.replyMs);
         const double ms = msSince(t0);
         times.push_back(ms);
         std::printf("  run %2d: %9.3f ms%s\n", i + 1, ms, d.port ? " (a controller answered)" : "");

@@ -226,7 +226,7 @@ void TMainForm::FormCreate()
 
 void TMainForm::Discover()
 {
-    const zl::Discovery d = zl::discover(link_, state_.IniPort, zl::kReplyTimeoutMs);
+    const zl::Discovery d = zl::discover(link_, state_.IniPort, link_.timing.replyMs);
     state_.InfoStr = d.info;
     state_.ChannelCount = int8_t(d.channels);
     for (const std::string& line : d.problems)

@@ -15,7 +15,7 @@ Link::Link()
 // reply would otherwise mix in bytes of earlier replies.
 bool Link::readRequest(Cmd cmd, uint8_t len, size_t need)
 {
-    return exchange(cmd, len, kReplyTimeoutMs) && TxLen >= need;
+    return exchange(cmd, len, timing.replyMs) && TxLen >= need;
 }
 
 bool Link::writeAccepted() const
@@ -33,7 +33,7 @@ bool Link::control(Cmd cmd, uint8_t channel, uint8_t manual, uint8_t& inout)
     TxBuf[0] = channel;
     TxBuf[1] = manual;
     TxBuf[2] = inout;
-    if (!exchange(cmd, 3, kReplyTimeoutMs) || TxLen != 1)
+    if (!exchange(cmd, 3, timing.replyMs) || TxLen != 1)
         return false;
     inout = RxBuf[0];
     return true;
@@ -43,12 +43,12 @@ bool Link::control(Cmd cmd, uint8_t channel, uint8_t manual, uint8_t& inout)
 
 bool Link::ZL_Info_Rd(std::string& text)
 {
-    return readText(Cmd::InfoRd, text, kReplyTimeoutMs);
+    return readText(Cmd::InfoRd, text, timing.replyMs);
 }
 
 bool Link::ZL_Comment_Rd(std::string& text)
 {
-    return readText(Cmd::CommentRd, text, kReplyTimeoutMs);
+    return readText(Cmd::CommentRd, text, timing.replyMs);
 }
 
 bool Link::ZL_Serial_Rd(uint16_t& serial)
@@ -81,7 +81,7 @@ bool Link::ZL_Clock_Rd(TClock& clock)
 bool Link::ZL_Clock_Wr(const TClock& clock)
 {
     encode(clock, TxBuf.data());
-    return writeRequest(Cmd::ClockWr, TClock::kSize, kReplyTimeoutMs);
+    return writeRequest(Cmd::ClockWr, TClock::kSize, timing.replyMs);
 }
 
 bool Link::ZL_Rele_Rd_Kf(TReleKf& rele, uint8_t channel)
@@ -97,7 +97,7 @@ bool Link::ZL_Rele_Wr_Kf(const TReleKf& rele, uint8_t channel)
 {
     TxBuf[0] = channel;
     encode(rele, TxBuf.data() + 1);
-    return writeRequest(Cmd::ReleWrKf, 1 + TReleKf::kSize, kReplyTimeoutMs);
+    return writeRequest(Cmd::ReleWrKf, 1 + TReleKf::kSize, timing.replyMs);
 }
 
 bool Link::ZL_Holidays_Rd(THolidays& days)
@@ -112,7 +112,7 @@ bool Link::ZL_Holidays_Rd(THolidays& days)
 bool Link::ZL_Holidays_Wr(const THolidays& days)
 {
     encode(days, TxBuf.data());
-    return writeRequest(Cmd::HolidaysWr, kHolidayCount * THoliday::kSize, kReplyTimeoutMs);
+    return writeRequest(Cmd::HolidaysWr, kHolidayCount * THoliday::kSize, timing.replyMs);
 }
 
 bool Link::ZL_Ustavka_Rd(TDaySchedule& points, uint8_t channel, uint8_t day)
@@ -131,7 +131,7 @@ bool Link::ZL_Ustavka_Wr(const TDaySchedule& points, uint8_t channel, uint8_t da
     TxBuf[0] = channel;
     TxBuf[1] = day;
     encode(points, TxBuf.data() + 2);
-    return writeRequest(Cmd::UstavkaWr, 2 + kUstavkaPerDay * TUstavka::kSize, kReplyTimeoutMs);
+    return writeRequest(Cmd::UstavkaWr, 2 + kUstavkaPerDay * TUstavka::kSize, timing.replyMs);
 }
 
 namespace {
@@ -167,7 +167,7 @@ bool Link::ZL_Wr_Graf(const TRetGraf& graf, uint8_t channel)
         TxBuf[2] = piece.count;
         for (size_t k = 0; k < piece.count; ++k)
             putI16(TxBuf.data() + 3 + 2 * k, graf.Points[piece.first + k]);
-        const int32_t timeout = piece.first == 0 ? kReplyTimeoutMs : kGraphSecondTimeoutMs;
+        const int32_t timeout = piece.first == 0 ? timing.replyMs : timing.graphSecondMs;
         if (!writeRequest(Cmd::GrafWr, static_cast<uint8_t>(3 + 2 * piece.count), timeout))
             return false;
     }
@@ -181,7 +181,7 @@ bool Link::ZL_Password_Wr(uint16_t password)
     // than whatever an earlier request left in the buffer.
     TxBuf[2] = 0;
     TxBuf[3] = 0;
-    const bool ok = writeRequest(Cmd::PasswordWr, 4, kReplyTimeoutMs);
+    const bool ok = writeRequest(Cmd::PasswordWr, 4, timing.replyMs);
     // The password is kept nowhere, not even in the shared transmit buffer.
     TxBuf[0] = TxBuf[1] = 0;
     return ok;
@@ -204,7 +204,7 @@ bool Link::ZL_TS_Wr(const TSensors& sensors)
         TxBuf[0] = static_cast<uint8_t>(i);
         putI16(TxBuf.data() + 1, sensors[i].Kb);
         putI16(TxBuf.data() + 3, sensors[i].Kc);
-        if (!writeRequest(Cmd::TsWr, 5, kReplyTimeoutMs))
+        if (!writeRequest(Cmd::TsWr, 5, timing.replyMs))
             return false;
     }
     return true;
@@ -223,7 +223,7 @@ bool Link::ZL_Channel_Wr_Kf(const TChannelKf& kf, uint8_t channel)
 {
     TxBuf[0] = channel;
     encode(kf, TxBuf.data() + 1);
-    return writeRequest(Cmd::ChannelWrKf, 1 + TChannelKf::kSize, kReplyTimeoutMs);
+    return writeRequest(Cmd::ChannelWrKf, 1 + TChannelKf::kSize, timing.replyMs);
 }
 
 bool Link::ZL_Rele_Control(uint8_t channel, uint8_t manual, uint8_t& rele)
@@ -245,8 +245,8 @@ bool Link::ZL_Arc_Erase(uint8_t channel)
         return false;
     // The controller erases its archive before it answers.
     if (sleepMs)
-        sleepMs(eraseDelayMs);
-    return receive(kReplyTimeoutMs) && writeAccepted();
+        sleepMs(timing.erasePauseMs);
+    return receive(timing.replyMs) && writeAccepted();
 }
 
 }  // namespace zl

@@ -13,15 +13,12 @@
 namespace zl {
 
 constexpr int kLinkBufSize = 128;
-constexpr int32_t kReplyTimeoutMs = 1900;
-constexpr int32_t kGraphSecondTimeoutMs = 800;
-constexpr int32_t kEraseDelayMs = 10000;
 
 class Link : public LinkCore {
 public:
-    // The archive erase sleeps here between send and reply; tests shorten it.
+    // The archive erase sleeps here between send and reply, for
+    // timing.erasePauseMs; tests watch it or shorten the pause.
     std::function<void(int32_t ms)> sleepMs;
-    int32_t eraseDelayMs = kEraseDelayMs;
 
     Link();
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "timing.h"
 #include "zlframe.h"
 
 namespace zl {
@@ -27,6 +28,8 @@ public:
     uint8_t TxCmd = 0;
     uint8_t TxLen = 0;
     std::vector<uint8_t> TxBuf, RxBuf;  // zeroed, of the sizes given
+    // The waits of the command sets above; the programs keep the defaults.
+    Timing timing;
 
     LinkCore(size_t txSize, size_t rxSize);
     virtual ~LinkCore() = default;

@@ -119,6 +119,7 @@ struct Simulator::Impl {
     mutable std::mutex mu;
     ControllerState state;
     Faults faults;
+    RequestHook hook;
     std::vector<LoggedRequest> log;
 
     int master = -1;
@@ -272,6 +273,12 @@ void Simulator::setFaults(const Faults& f)
 {
     std::lock_guard lock(impl_->mu);
     impl_->faults = f;
+}
+
+void Simulator::setRequestHook(RequestHook hook)
+{
+    std::lock_guard lock(impl_->mu);
+    impl_->hook = std::move(hook);
 }
 
 void Simulator::withState(const std::function<void(ControllerState&)>& f)
@@ -445,6 +452,8 @@ void Simulator::Impl::answer(const SimOptions& opts, const zlframe::Frame& req, 
             writeLog(received, req, "no answer");
             return;
         }
+        if (hook)
+            hook(log.back(), faults);
         if (faults.any()) {
             if (faults.skip > 0) {
                 --faults.skip;

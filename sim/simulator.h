@@ -80,6 +80,13 @@ public:
     void setFaults(const Faults& f);
     void clearFaults() { setFaults(Faults{}); }
 
+    // Runs on the simulator's thread, under its lock, for each request to
+    // its address that it answers, before the faults spoil the reply: a test
+    // arms a fault at a chosen request (by what is asked, not by when). It
+    // must not call back into the simulator. Empty removes it.
+    using RequestHook = std::function<void(const LoggedRequest& request, Faults& faults)>;
+    void setRequestHook(RequestHook hook);
+
     // Runs f on the controller's state under the simulator's lock.
     void withState(const std::function<void(ControllerState&)>& f);
 

@@ -314,7 +314,7 @@ void TMainForm::FormCreate()
     GroupBox2->speAddr->setValue(link_.DevAddr);
     writeTitles();
 
-    const zl::Discovery d = zl::discover(link_, IniPort, kReplyTimeoutMs);
+    const zl::Discovery d = zl::discover(link_, IniPort, link_.timing.viewerReplyMs);
     if (d.port == 0) {
         link_.ChannelCount = 0;
         link_.RecordCount = 0;

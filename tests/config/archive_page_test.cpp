@@ -149,7 +149,7 @@ TEST_F(ArchivePageTest, NothingAsksTheControllerDuringTheErasesPause)
     ASSERT_TRUE(form->live().Timer1->isActive());
     ASSERT_EQ(form->live().Timer1->interval(), 1000);
     link.sleepMs = zl::Link().sleepMs;
-    link.eraseDelayMs = 2200;
+    link.timing.erasePauseMs = 2200;
     dialogs.pushButton(zl::Yes);
     p.bt_arc_erase->click();
 

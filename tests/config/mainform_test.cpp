@@ -27,6 +27,7 @@
 #include "modes.h"
 #include "pagecontrol.h"
 #include "sim_requests.h"
+#include "timeouts.h"
 
 namespace {
 
@@ -654,6 +655,7 @@ TEST_F(TarmisTest, SilentControllerBacksOffToTenSeconds)
     silent.silent = true;
     silent.count = 2;
     sim.setFaults(silent);
+    link.timing = zltest::replyWaits(zltest::kSteadyReplyMs);
     dialogs.setDefaultLoopMs(30);
     sim.clearRequests();
     f.live().Timer1Timer();

@@ -14,6 +14,7 @@
 #include "fixture.h"
 #include "livetable.h"
 #include "modes.h"
+#include "timeouts.h"
 
 namespace {
 
@@ -85,26 +86,32 @@ std::string show(const Row& r)
     return out;
 }
 
-// A fault and whether a read that meets it fails. Past the reply time-out
-// of 1900 ms the reply comes during the next request and must not be taken
-// for it; a reply longer than the record still holds it whole.
+// A fault, whether a read that meets it fails, and the tick's reply wait:
+// the tool's own 1900 ms where every reply must be taken, the steady wait
+// where some are lost. A reply thirty short waits late comes during a later
+// request and must not be taken for it; meanwhile the controller answers
+// nothing, so that tick fails from its first request on. A reply longer
+// than the record still holds it whole.
 struct Kind {
     const char* what;
     zlsim::Faults fault;
     bool fails;
     int weight;
+    int32_t replyMs = zltest::kSteadyReplyMs;
+    bool holdsUp = false;  // spoils the tick from its first request on
 };
+constexpr int32_t kToolWait = zl::Timing{}.replyMs;
 const Kind kKinds[] = {
-    {"none", {}, false, 4},
-    {"noise", {.noiseBytes = 200}, false, 2},
-    {"late within the time-out", {.delayMs = 300}, false, 1},
-    {"long", {.lengthDelta = 5}, false, 1},
+    {"none", {}, false, 4, kToolWait},
+    {"noise", {.noiseBytes = 200}, false, 2, kToolWait},
+    {"late within the time-out", {.delayMs = 300}, false, 1, kToolWait},
+    {"long", {.lengthDelta = 5}, false, 1, kToolWait},
     {"short", {.lengthDelta = -1}, true, 2},
     {"empty", {.lengthDelta = -28}, true, 1},
     {"lost", {.silent = true}, true, 1},
     {"bad CRC", {.badCrc = true}, true, 1},
     {"another address", {.foreignAddress = true}, true, 1},
-    {"late past the time-out", {.delayMs = 2100}, true, 1},
+    {"late past the time-out", {.delayMs = zltest::kLateMs}, true, 1, zltest::kShortReplyMs, true},
 };
 const Kind kSilence{"silence", {.silent = true}, true, 0};
 
@@ -159,9 +166,12 @@ TEST_F(LiveTableSoak, UnderRandomFaultsACellShowsOnlyWhatTheControllerSentAndSil
         met.insert(kind.what);
         zlsim::Faults fault = kind.fault;
         fault.skip = silence ? 0 : pickSkip(rng);
+        if (kind.holdsUp)
+            fault.skip = 0;  // no reply of the tick must be taken at the short wait
         fault.count = silence ? 0 : pickCount(rng);
         auto spoilt = [&](int request) {
-            return kind.fails && request >= fault.skip && (fault.count == 0 || request < fault.skip + fault.count);
+            return kind.fails && request >= fault.skip &&
+                   (fault.count == 0 || kind.holdsUp || request < fault.skip + fault.count);
         };
         SCOPED_TRACE("tick " + std::to_string(k) + ": " + kind.what + ", skip " + std::to_string(fault.skip) +
                      ", count " + std::to_string(fault.count));
@@ -172,10 +182,16 @@ TEST_F(LiveTableSoak, UnderRandomFaultsACellShowsOnlyWhatTheControllerSentAndSil
             s.clock = clockOf(k);
         });
         sim.setFaults(fault);
+        link.timing.replyMs = kind.replyMs;
         const size_t boxesBefore = dialogs.records().size();
         const auto cursors = f.state().AlarmCursor;
         f.live().Timer1Timer();
         sim.clearFaults();
+        // A late reply holds the controller up: one more request, given all
+        // the time it needs, is answered only once the controller has caught up.
+        zl::TClock probe;
+        link.timing.replyMs = zltest::kLongReplyMs;
+        ASSERT_TRUE(link.ZL_Clock_Rd(probe));
 
         int failed = 0;
         for (int ch = 0; ch < 2; ++ch) {

@@ -10,6 +10,7 @@
 #include "discovery.h"
 #include "link.h"
 #include "ports_folder.h"
+#include "processes.h"
 #include "zlframe.h"
 #include "sim_requests.h"
 
@@ -19,6 +20,10 @@ using Tweak = std::function<void(zlsim::SimOptions&)>;
 
 // The viewer's wait for the identity reply.
 constexpr int32_t kShortWaitMs = 200;
+// Far past the short wait; two of them in a row still end well within the
+// tool's wait.
+constexpr int32_t kLateMs = 3 * kShortWaitMs;
+static_assert(2 * kLateMs + 500 < zl::Timing{}.replyMs);
 
 std::string cp(const std::string& utf8) { return zl::cp1251::fromUtf8(utf8); }
 
@@ -60,7 +65,7 @@ TEST_F(Discovery, StoredPortIsTheOnlyOneTriedWhenItAnswers)
     zlsim::Simulator& other = ports.addSim(2);
     ports.addSim(3, oneChannel);
 
-    const zl::Discovery d = zl::discover(link, 3, zl::kReplyTimeoutMs);
+    const zl::Discovery d = zl::discover(link, 3, link.timing.replyMs);
     EXPECT_EQ(d.port, 3);
     EXPECT_EQ(d.channels, 1);
     EXPECT_EQ(d.info, cp(zlsim::defaultIdentity(1)));
@@ -91,7 +96,7 @@ TEST_F(Discovery, SearchRunsFromCom1AndAsksEveryOtherDeviceOnce)
     link.DevAddr = 44;
     link.ComSpeed = 9600;
 
-    const zl::Discovery d = zl::discover(link, 0, zl::kReplyTimeoutMs);
+    const zl::Discovery d = zl::discover(link, 0, link.timing.replyMs);
     EXPECT_EQ(d.port, 7);
     EXPECT_EQ(d.channels, 2);
     EXPECT_EQ(d.info, cp(zlsim::defaultIdentity(2)));
@@ -114,7 +119,7 @@ TEST_F(Discovery, AnotherDeviceOnTheStoredPortIsLeftForTheSearch)
     zlsim::Simulator& stranger = ports.addSim(5, foreign);
     ports.addSim(2);
 
-    const zl::Discovery d = zl::discover(link, 5, zl::kReplyTimeoutMs);
+    const zl::Discovery d = zl::discover(link, 5, link.timing.replyMs);
     EXPECT_EQ(d.port, 2);
     EXPECT_EQ(d.channels, 2);
     EXPECT_EQ(link.ActivePort, 2);
@@ -128,7 +133,7 @@ TEST_F(Discovery, NoControllerLeavesNoPortOpen)
     zlsim::Simulator& silent = ports.addSim(2);
     silent.setFaults(zlsim::Faults{.silent = true});
     zlsim::Simulator& late = ports.addSim(3);
-    late.setFaults(zlsim::Faults{.delayMs = 2 * kShortWaitMs});
+    late.setFaults(zlsim::Faults{.delayMs = kLateMs});
     zlsim::Simulator& slow = ports.addSim(4, [](zlsim::SimOptions& o) { o.speed = 9600; });
     zlsim::Simulator& elsewhere = ports.addSim(5, [](zlsim::SimOptions& o) { o.address = 9; });
     // A port the link held before the search is given up too.
@@ -145,7 +150,8 @@ TEST_F(Discovery, NoControllerLeavesNoPortOpen)
         EXPECT_FALSE(libraryPortOpen());
     }
     EXPECT_EQ(silent.requestCount(zl::Cmd::InfoRd), 3u);
-    EXPECT_EQ(late.requestCount(zl::Cmd::InfoRd), 3u);
+    // The late simulator takes each request only after its last late reply.
+    EXPECT_TRUE(zltest::waitFor([&] { return late.requestCount(zl::Cmd::InfoRd) == 3u; }, 10 * kLateMs));
     EXPECT_TRUE(slow.requests().empty()) << "heard only garbage at the wrong speed";
     EXPECT_EQ(elsewhere.requests().size(), 3u);
 }
@@ -153,9 +159,10 @@ TEST_F(Discovery, NoControllerLeavesNoPortOpen)
 TEST_F(Discovery, ALateIdentityIsTakenOnlyWithTheLongerWait)
 {
     zlsim::Simulator& ctl = ports.addSim(1);
-    ctl.setFaults(zlsim::Faults{.delayMs = 2 * kShortWaitMs});
+    ctl.setFaults(zlsim::Faults{.delayMs = kLateMs});
+    // The second request waits for the first's late reply, then its own.
     EXPECT_EQ(zl::discover(link, 1, kShortWaitMs).port, 0);
-    EXPECT_EQ(zl::discover(link, 1, zl::kReplyTimeoutMs).port, 1);
+    EXPECT_EQ(zl::discover(link, 1, link.timing.replyMs).port, 1);
 }
 
 TEST_F(Discovery, ChannelCountComesFromTheIdentity)
@@ -179,7 +186,7 @@ TEST_F(Discovery, ChannelCountComesFromTheIdentity)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.identity);
         sim.withState([&](zlsim::ControllerState& s) { s.identity = cp(c.identity); });
-        const zl::Discovery d = zl::discover(link, 1, zl::kReplyTimeoutMs);
+        const zl::Discovery d = zl::discover(link, 1, link.timing.replyMs);
         EXPECT_EQ(d.port, c.port);
         EXPECT_EQ(d.channels, c.channels);
         EXPECT_EQ(d.info, c.port ? cp(c.identity) : "");
@@ -202,7 +209,7 @@ TEST_F(Discovery, AnUnsupportedSpeedIsNamedOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
         link.ComSpeed = c.speed;
-        const zl::Discovery d = zl::discover(link, 2, zl::kReplyTimeoutMs);
+        const zl::Discovery d = zl::discover(link, 2, link.timing.replyMs);
         EXPECT_EQ(d.port, 0);
         EXPECT_EQ(d.problems, std::vector<std::string>{c.problem});
         EXPECT_EQ(link.ActivePort, 0);
@@ -211,7 +218,7 @@ TEST_F(Discovery, AnUnsupportedSpeedIsNamedOnce)
     EXPECT_TRUE(b.requests().empty());
 
     link.ComSpeed = 115200;
-    EXPECT_EQ(zl::discover(link, 2, zl::kReplyTimeoutMs).port, 2);
+    EXPECT_EQ(zl::discover(link, 2, link.timing.replyMs).port, 2);
 }
 
 TEST_F(Discovery, PortsHeldByAnotherProgramAreNamedOnceEach)
@@ -222,7 +229,7 @@ TEST_F(Discovery, PortsHeldByAnotherProgramAreNamedOnceEach)
     HeldPort four(ports.portPath(4));
 
     // COM2 is tried twice, as the stored port and in the search.
-    const zl::Discovery d = zl::discover(link, 2, zl::kReplyTimeoutMs);
+    const zl::Discovery d = zl::discover(link, 2, link.timing.replyMs);
     EXPECT_EQ(d.port, 0);
     EXPECT_EQ(d.problems, (std::vector<std::string>{"COM2: Порт занят другой программой",
                                                     "COM4: Порт занят другой программой"}));

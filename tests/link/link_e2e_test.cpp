@@ -13,6 +13,7 @@
 #include "link.h"
 #include "ports_folder.h"
 #include "samples.h"
+#include "timeouts.h"
 #include "zlframe.h"
 #include "sim_requests.h"
 
@@ -571,9 +572,13 @@ TEST_F(LinkE2E, GraphWriteStopsAtAFailedFrame)
     EXPECT_FALSE(link.ZL_Wr_Graf(sampleGraf(), 0));
     EXPECT_EQ(zltest::requestsOf(*sim, 20).size(), 2u);
 
-    // The first reply may take up to 1900 ms, the second only 800.
+    // The first reply is awaited as long as any, the second only as long as
+    // the second piece's wait: here one long and one short, so that the same
+    // late reply is taken and missed, both by far.
+    link.timing.replyMs = zltest::kLongReplyMs;
+    link.timing.graphSecondMs = zltest::kShortReplyMs;
     zlsim::Faults late;
-    late.delayMs = 1200;
+    late.delayMs = zltest::kLateMs;
     late.count = 1;
     sim->setFaults(late);
     EXPECT_TRUE(link.ZL_Wr_Graf(sampleGraf(), 0));

@@ -400,3 +400,35 @@ TEST_F(SimulatorTest, ClockRunsWithRealTime)
     EXPECT_LT(r->data[0], 0x10);
     EXPECT_EQ(Bytes(r->data.begin() + 1, r->data.end()), (Bytes{0x00, 0x00, 1, 0x01, 0x01, 0x10}));
 }
+
+// The hook sees each request the simulator is to answer and may arm a fault
+// for that very reply: here the second serial number request goes silent.
+// Requests to another address or without an answer never reach it.
+TEST_F(SimulatorTest, ARequestHookArmsAFaultForTheRequestItSees)
+{
+    Simulator sim(options());
+    ASSERT_TRUE(sim.start());
+    Port p;
+    ASSERT_TRUE(p.open(sim.publishedPath()));
+    std::vector<int> seen;  // under the simulator's lock
+    sim.setRequestHook([&](const zlsim::LoggedRequest& r, Faults& f) {
+        seen.push_back(r.cmd);
+        if (seen.size() == 2)
+            f = Faults{.silent = true, .count = 1};
+    });
+
+    p.send(1, 7);
+    EXPECT_TRUE(p.reply());
+    p.send(2, 7);   // another address
+    p.send(1, 99);  // no such command
+    p.send(1, 7);
+    EXPECT_FALSE(p.reply(300ms)) << "silenced by the hook";
+    p.send(1, 7);
+    EXPECT_TRUE(p.reply()) << "the fault was for one reply";
+    sim.setRequestHook({});
+    p.send(1, 7);
+    EXPECT_TRUE(p.reply());
+
+    sim.withState([&](zlsim::ControllerState&) { EXPECT_EQ(seen, (std::vector<int>{7, 7, 7})); });
+    EXPECT_EQ(sim.requestCount(7), 5u);
+}

@@ -10,13 +10,16 @@
 #include "linkcore.h"
 #include "ports_folder.h"
 #include "records.h"
+#include "timeouts.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 constexpr int kPort = 3;
-constexpr int32_t kTimeoutMs = 200;
+// Every reply meant to come is awaited long; silence, briefly.
+constexpr int32_t kTimeoutMs = zltest::kLongReplyMs;
+constexpr int32_t kSilenceMs = zltest::kShortReplyMs;
 
 class ViewerRequests : public ::testing::Test {
 protected:
@@ -71,13 +74,13 @@ TEST_F(ViewerRequests, AnAddressWriteMovesTheStationAfterItsReply)
     EXPECT_EQ(ask(zl::Cmd::AddrWr, guarded(5)), Bytes{0});
     EXPECT_EQ(link.DevAddr, 1);
 
-    EXPECT_EQ(ask(zl::Cmd::AddrRd, {}), std::nullopt) << "the old address is silent now";
+    EXPECT_EQ(ask(zl::Cmd::AddrRd, {}, kSilenceMs), std::nullopt) << "the old address is silent now";
     EXPECT_EQ(link.failedStep(), zl::Step::Receive);
 
     link.DevAddr = 5;
     EXPECT_EQ(ask(zl::Cmd::AddrRd, {}), Bytes{5});
     EXPECT_EQ(ask(zl::Cmd::SerialWr, {0x34, 0x12}), Bytes{0});
-    EXPECT_EQ(ask(zl::Cmd::CommentWr, textField("Цех 5"), 500), Bytes{0});
+    EXPECT_EQ(ask(zl::Cmd::CommentWr, textField("Цех 5")), Bytes{0});
     EXPECT_EQ(ask(zl::Cmd::SerialRd, {}), (Bytes{0x34, 0x12}));
     std::string text;
     ASSERT_TRUE(link.readText(zl::Cmd::CommentRd, text, kTimeoutMs));
@@ -98,7 +101,7 @@ TEST_F(ViewerRequests, AWrongGuardIsRefusedAndTheStationStays)
     EXPECT_EQ(ask(zl::Cmd::AddrWr, wrong), Bytes{1});
     EXPECT_EQ(ask(zl::Cmd::AddrRd, {}), Bytes{1});
     link.DevAddr = 5;
-    EXPECT_EQ(ask(zl::Cmd::AddrRd, {}), std::nullopt) << "nobody at the new address";
+    EXPECT_EQ(ask(zl::Cmd::AddrRd, {}, kSilenceMs), std::nullopt) << "nobody at the new address";
 }
 
 // The whole memory as the viewer reads it, 32 bytes a block, equals the
@@ -125,12 +128,12 @@ TEST_F(ViewerRequests, TheWholeArchiveReadsBlockByBlockAndAnEraseShows)
     EXPECT_EQ(Bytes(image.begin() + 0x21000 + 28, image.begin() + 0x21000 + 32), marker);
     EXPECT_EQ(image[0x41F80 + 31], zl::TArchiveSettings::kMarker);
 
-    EXPECT_EQ(ask(zl::Cmd::ArcErase, {1}, 1900), Bytes{0});
+    EXPECT_EQ(ask(zl::Cmd::ArcErase, {1}), Bytes{0});
     EXPECT_EQ(ask(zl::Cmd::ArcRd, {0x00, 0x10, 0x02, 0x00, 0x20}), Bytes(32, 0xFF));
     EXPECT_EQ(ask(zl::Cmd::ArcRd, {0x80, 0x1F, 0x04, 0x00, 0x20}), Bytes(32, 0xFF));
     EXPECT_EQ(ask(zl::Cmd::ArcRd, {0, 0, 0, 0, 0x20}), Bytes(image.begin(), image.begin() + 32))
         << "channel 1 keeps its records";
 
     // Past the end of the memory the controller stays silent.
-    EXPECT_EQ(ask(zl::Cmd::ArcRd, {0x00, 0x20, 0x04, 0x00, 0x20}), std::nullopt);
+    EXPECT_EQ(ask(zl::Cmd::ArcRd, {0x00, 0x20, 0x04, 0x00, 0x20}, kSilenceMs), std::nullopt);
 }

@@ -6,12 +6,14 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "archive_image.h"
 #include "archivegrid.h"
 #include "fixture.h"
 #include "records.h"
+#include "timeouts.h"
 
 namespace {
 
@@ -106,6 +108,7 @@ class ArchiveWindow : public KorselTest {
 protected:
     zlsim::Simulator& start(int channels)
     {
+        link.timing = zltest::replyWaits(zltest::kSteadyReplyMs);
         sim = &addSim(kPort, [&](zlsim::SimOptions& o) { o.channels = channels; });
         sim->withState([](zlsim::ControllerState& s) { s.frozen = true; });
         makeForm();
@@ -206,20 +209,21 @@ TEST_F(ArchiveWindow, TwoChannelsFillAllFourGridsFromTheirHalves)
 }
 
 // Buttons that would start another long job are off for the read's time; a
-// click the pump delivers starts nothing; the progress shows each block.
+// click the pump delivers starts nothing; the progress moves from the first
+// block on.
 TEST_F(ArchiveWindow, WhileAReadRunsNothingElseStartsAndTheProgressMoves)
 {
     start(1);
     TMainForm& f = *form;
     f.ProgressBar1->setValue(70);
-    bool checked = false, sawFirstBlock = false;
+    std::vector<int> shown;
+    QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged, form.get(), [&](int v) { shown.push_back(v); });
+    bool checked = false;
     duringRead([&] {
         const size_t asked = sim->requestCount(30);
         if (asked == 0) {
             EXPECT_EQ(f.ProgressBar1->value(), 70) << "the position is not reset at the start";
         }
-        if (asked == 1)
-            sawFirstBlock = f.ProgressBar1->value() == 32;
         if (asked < 100 || checked)
             return;
         checked = true;
@@ -233,7 +237,10 @@ TEST_F(ArchiveWindow, WhileAReadRunsNothingElseStartsAndTheProgressMoves)
     });
     f.bt_DF_Read->click();
     EXPECT_TRUE(checked);
-    EXPECT_TRUE(sawFirstBlock);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.front(), 32) << "first set after the first block";
+    EXPECT_EQ(shown.back(), 270336);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
     EXPECT_EQ(sim->requestCount(30), 8448u) << "the second click asked nothing";
     EXPECT_FALSE(f.isReading());
     EXPECT_TRUE(f.bt_DF_Read->isEnabled());
@@ -300,15 +307,19 @@ TEST_F(ArchiveWindow, ClosingTheWindowEndsTheReadQuietly)
 {
     start(2);
     TMainForm& f = *form;
+    size_t askedAtClose = 0;
     duringRead([&] {
-        if (sim->requestCount(30) >= 1000 && !f.isClosed())
+        if (sim->requestCount(30) >= 1000 && !f.isClosed()) {
+            askedAtClose = sim->requestCount(30);
             f.close();
+        }
     });
     f.bt_DF_Read->click();
     EXPECT_TRUE(f.isClosed());
     EXPECT_FALSE(f.isReading());
     EXPECT_TRUE(dialogs.records().empty()) << "no TX Error after the close";
-    EXPECT_EQ(sim->requestCount(30), 1000u);
+    EXPECT_GE(askedAtClose, 1000u);
+    EXPECT_EQ(sim->requestCount(30), askedAtClose) << "nothing asked after the close";
     EXPECT_EQ(link.ActivePort, 0);
     EXPECT_NE(AccessCOM("COM5"), 0);
     EXPECT_NE(readIni().find("COM port=5"), std::string::npos) << readIni();

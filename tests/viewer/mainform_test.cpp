@@ -156,8 +156,10 @@ TEST_F(KorselTest, NoControllerIsReportedBeforeTheWindowAndPort0IsStored)
 TEST_F(KorselTest, AnIdentityLaterThan200MsIsNotRecognised)
 {
     zlsim::Simulator& slow = addSim(2);
+    // With the program's own wait: late by five times the viewer's 200 ms,
+    // and still well within the tool's 1900 ms.
     zlsim::Faults late;
-    late.delayMs = 450;
+    late.delayMs = 1000;
     slow.setFaults(late);
 
     makeForm();

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <csignal>
 #include <ctime>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "archiverecords.h"
 #include "fixture.h"
 #include "records.h"
+#include "timeouts.h"
 
 namespace {
 
@@ -37,8 +39,9 @@ constexpr uint32_t kBlocks = zl::kArchiveSize / zl::kArchiveBlockSize;  // 8448
 zlsim::Faults lost(int n) { return {.silent = true, .count = n}; }
 zlsim::Faults badCrc(int n) { return {.badCrc = true, .count = n}; }
 zlsim::Faults foreign(int n) { return {.foreignAddress = true, .count = n}; }
-// Past the reply time-out of 200 ms: the reply lands in the next attempt's wait.
-zlsim::Faults late(int n) { return {.delayMs = 230, .count = n}; }
+// Thirty short waits late: the reply lands in the next attempt's wait, which
+// is long, and must not be taken for it.
+zlsim::Faults late(int n) { return {.delayMs = zltest::kLateMs, .count = n}; }
 zlsim::Faults length(int delta, int n) { return {.lengthDelta = delta, .count = n}; }
 zlsim::Faults noise(int bytes, int n) { return {.noiseBytes = bytes, .count = n}; }
 
@@ -68,8 +71,9 @@ Schedule join(std::initializer_list<Schedule> parts)
     return s;
 }
 
-// Every kind of fault across the read, channel boundary and last block
-// included; replies spoilt in two ways at once count once. 20 failures.
+// Every kind of fault but the late reply (a window cannot give each attempt
+// its own wait) across the read, channel boundary and last block included;
+// replies spoilt in two ways at once count once. 20 failures.
 const Schedule kMixed = {
     {0, lost(2)},
     {1, noise(300, 1)},
@@ -77,10 +81,10 @@ const Schedule kMixed = {
     {1500, {.badCrc = true, .noiseBytes = 40, .count = 1}},
     {2222, foreign(2)},
     {3000, noise(4096, 2)},
-    {3500, late(2)},
+    {3500, lost(2)},
     {4223, length(-1, 1)},
     {4224, length(9, 1)},
-    {5000, {.delayMs = 230, .lengthDelta = -31, .count = 1}},
+    {5000, {.foreignAddress = true, .lengthDelta = -31, .count = 1}},
     {6100, length(-32, 2)},
     {7000, length(223, 1)},
     {7777, noise(1, 1)},
@@ -115,6 +119,39 @@ Bytes distinctMemory()
     return b;
 }
 
+// Arms each fault as the simulator takes the first request for its block:
+// by what is asked, whatever the pace of the read's pump.
+class Arming {
+public:
+    Arming(zlsim::Simulator& sim, const Schedule& schedule) : sim_(sim), pending_(schedule)
+    {
+        std::reverse(pending_.begin(), pending_.end());
+        sim_.setRequestHook([this](const zlsim::LoggedRequest& r, zlsim::Faults& faults) {
+            if (r.cmd != zl::code(zl::Cmd::ArcRd) || r.data.size() != 5 || pending_.empty())
+                return;
+            const uint32_t offset = uint32_t(r.data[0] | r.data[1] << 8 | r.data[2] << 16 | r.data[3] << 24);
+            if (offset / zl::kArchiveBlockSize == pending_.back().block) {
+                faults = pending_.back().fault;
+                pending_.pop_back();
+            }
+        });
+    }
+    ~Arming() { sim_.setRequestHook({}); }
+    Arming(const Arming&) = delete;
+    Arming& operator=(const Arming&) = delete;
+
+    bool allArmed() const
+    {
+        bool all = false;
+        sim_.withState([&](zlsim::ControllerState&) { all = pending_.empty(); });
+        return all;
+    }
+
+private:
+    zlsim::Simulator& sim_;
+    Schedule pending_;  // the next one last; the simulator's lock guards it
+};
+
 // ------------------------------------------------------ the read itself
 
 struct ReadCase {
@@ -123,6 +160,21 @@ struct ReadCase {
     Outcome outcome;
     int failures;  // receive failures counted over the read
 };
+
+// The attempts each block's faults spoil, by block: a fault armed at a
+// block bites after its `skip` good replies, at the same block unless skip
+// moves it on; noise alone spoils nothing.
+std::map<uint32_t, int> spoiltAttempts(const Schedule& s)
+{
+    std::map<uint32_t, int> out;
+    for (const Arm& a : s) {
+        const zlsim::Faults& f = a.fault;
+        const bool fails = f.silent || f.delayMs > 0 || f.badCrc || f.foreignAddress || f.lengthDelta != 0;
+        if (fails && f.count > 0)
+            out[a.block + uint32_t(f.skip)] += f.count;
+    }
+    return out;
+}
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
 
@@ -144,6 +196,7 @@ std::string testName(const char* what)
 
 class ArchiveReadSoak : public ::testing::TestWithParam<ReadCase> {
 protected:
+    ArchiveReadSoak() { link.timing = zltest::replyWaits(zltest::kLongReplyMs); }
     ~ArchiveReadSoak() override { link.ClosePort(); }
 
     zltest::PortsFolder ports;
@@ -163,32 +216,46 @@ TEST_P(ArchiveReadSoak, KeepsTheMemoryByteForByteWithinTheAllowanceAndNothingPas
     });
     ASSERT_TRUE(link.PortOpen(kPort, link.ComSpeed));
 
-    size_t pumps = 0, next = 0;
+    const Arming arming(sim, c.schedule);
     std::vector<int> rx, tx;
     std::vector<uint32_t> progress;
+    // A pump before every block gives the attempts a fault spoils the short
+    // wait and every other attempt the long one.
+    const auto spoilt = spoiltAttempts(c.schedule);
+    uint32_t block = 0;
+    int left = 0;
     korsel::ArchiveReader::Events ev;
+    ev.interval = std::chrono::milliseconds::zero();
     ev.pump = [&] {
-        const size_t block = pumps++;
-        if (next < c.schedule.size() && c.schedule[next].block == block)
-            sim.setFaults(c.schedule[next++].fault);
+        const auto s = spoilt.find(block++);
+        left = s == spoilt.end() ? 0 : s->second;
+        link.timing.viewerReplyMs = left > 0 ? zltest::kShortReplyMs : zltest::kLongReplyMs;
     };
     ev.progress = [&](uint32_t bytes) { progress.push_back(bytes); };
-    ev.rxFailure = [&](int n) { rx.push_back(n); };
+    ev.rxFailure = [&](int n) {
+        rx.push_back(n);
+        if (left > 0 && --left == 0)
+            link.timing.viewerReplyMs = zltest::kLongReplyMs;
+    };
     ev.txFailure = [&](int n) { tx.push_back(n); };
     const auto r = reader.read(ev);
 
     ASSERT_EQ(r.outcome, c.outcome);
-    EXPECT_EQ(next, c.schedule.size()) << "every fault was armed";
+    EXPECT_TRUE(arming.allArmed()) << "every fault was armed";
+    const int failures = c.failures;
     std::vector<int> counts;
-    for (int i = 1; i <= c.failures; ++i)
+    for (int i = 1; i <= failures; ++i)
         counts.push_back(i);
     EXPECT_EQ(rx, counts);
     EXPECT_TRUE(tx.empty());
     EXPECT_FALSE(reader.running());
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     if (c.outcome == Outcome::Done) {
         EXPECT_TRUE(r.image == memory) << "the image differs from the simulator's memory";
-        EXPECT_EQ(sim.requestCount(zl::Cmd::ArcRd), kBlocks + size_t(c.failures));
+        EXPECT_EQ(sim.requestCount(zl::Cmd::ArcRd), kBlocks + size_t(failures));
         EXPECT_EQ(progress.size(), kBlocks);
+        EXPECT_EQ(progress.back(), zl::kArchiveSize);
     } else {
         EXPECT_TRUE(r.image.empty());
         // Nothing is asked after the failure that ends the read.
@@ -198,6 +265,7 @@ TEST_P(ArchiveReadSoak, KeepsTheMemoryByteForByteWithinTheAllowanceAndNothingPas
         const uint32_t lastAsked = uint32_t(d[0] | d[1] << 8 | d[2] << 16 | d[3] << 24);
         EXPECT_EQ(lastAsked, c.schedule.back().block * zl::kArchiveBlockSize);
         EXPECT_EQ(progress.size(), c.schedule.back().block);
+        EXPECT_EQ(progress.back(), lastAsked) << "the progress stops where the read did";
     }
 }
 
@@ -211,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{4223, lost(8)}, {4224, lost(7)}, {kBlocks - 1, lost(5)}}, Outcome::Done, 20},
         ReadCase{"a bad CRC in twenty blocks", spread(badCrc(1), 20), Outcome::Done, 20},
         ReadCase{"replies from another address", spread(foreign(2), 10), Outcome::Done, 20},
-        ReadCase{"late replies, past the time-out", spread(late(1), 20), Outcome::Done, 20},
+        ReadCase{"late replies, past the time-out", spread(late(1), 4, 97, 2011), Outcome::Done, 4},
         ReadCase{"replies short, long, empty and past the receive buffer",
                  join({spread(length(-1, 1), 4, 10), spread(length(1, 1), 4, 20),
                        spread(length(-32, 1), 4, 30), spread(length(9, 1), 4, 40),
@@ -276,36 +344,14 @@ double cpuSeconds()
 
 class ArchiveWindowSoak : public KorselTest {
 protected:
+    ArchiveWindowSoak() { link.timing = zltest::replyWaits(zltest::kSteadyReplyMs); }
+
     Bytes memory(zlsim::Simulator& sim) const
     {
         Bytes b;
         sim.withState([&](zlsim::ControllerState& s) { b = s.archive; });
         return b;
     }
-
-    // Arms each fault as the read reaches its block: the progress bar moves
-    // after every block, before the next one is asked.
-    void arm(zlsim::Simulator& sim, const Schedule& schedule)
-    {
-        armed_ = std::make_unique<QObject>();
-        pending_ = schedule;
-        std::reverse(pending_.begin(), pending_.end());
-        auto due = [this, &sim](uint32_t block) {
-            if (!pending_.empty() && pending_.back().block == block) {
-                sim.setFaults(pending_.back().fault);
-                pending_.pop_back();
-            }
-        };
-        form->ProgressBar1->setValue(0);
-        due(0);
-        QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, armed_.get(),
-                         [due](int bytes) { due(uint32_t(bytes) / zl::kArchiveBlockSize); });
-    }
-    bool allArmed() const { return pending_.empty(); }
-
-private:
-    std::unique_ptr<QObject> armed_;
-    Schedule pending_;
 };
 
 TEST_F(ArchiveWindowSoak, UnderMixedFaultsTheGridsAreTheDecodedMemory)
@@ -316,9 +362,9 @@ TEST_F(ArchiveWindowSoak, UnderMixedFaultsTheGridsAreTheDecodedMemory)
     ASSERT_EQ(link.ActivePort, kPort);
     const Tables expected = decoded(f, memory(sim), 2);
 
-    arm(sim, kMixed);
+    const Arming arming(sim, kMixed);
     f.bt_DF_Read->click();
-    EXPECT_TRUE(allArmed());
+    EXPECT_TRUE(arming.allArmed());
 
     EXPECT_TRUE(dialogs.records().empty());
     EXPECT_EQ(f.lbRXE->text(), "20") << "the whole allowance was used";
@@ -338,9 +384,9 @@ TEST_F(ArchiveWindowSoak, PastTheAllowanceOneBoxAndTheGridsStayAsTheyWere)
     // Memory a finished read would show differently.
     sim.withState([](zlsim::ControllerState& s) { s.buildArchive(7); });
     const Bytes changed = memory(sim);
-    arm(sim, kMixedPastAllowance);
+    const Arming arming(sim, kMixedPastAllowance);
     f.bt_DF_Read->click();
-    EXPECT_TRUE(allArmed());
+    EXPECT_TRUE(arming.allArmed());
 
     EXPECT_EQ(boxTexts(), std::vector<QString>{"RX Error"});
     EXPECT_EQ(f.lbRXE->text(), "21");

@@ -55,7 +55,7 @@ bool ArchiveReader::readBlock(uint32_t offset, const Events& ev, int& tx, int& r
         }
         // A reply of another size than asked would shift every later record:
         // it counts as missing and the block is asked again.
-        if (link_.receive(kReplyTimeoutMs) && link_.TxLen == link_.BlockSize)
+        if (link_.receive(link_.timing.viewerReplyMs) && link_.TxLen == link_.BlockSize)
             return true;
         ++rx;
         if (ev.rxFailure)
@@ -74,27 +74,41 @@ ArchiveReader::Result ArchiveReader::read(const Events& ev)
         return result;  // Busy
     Running running(running_);
 
+    const auto now = [&ev] { return ev.now ? ev.now() : Clock::now(); };
     std::vector<uint8_t> image;
     image.reserve(zl::kArchiveSize);
     int tx = 0, rx = 0;
-    uint32_t offset = 0;
+    uint32_t offset = 0, reported = 0;
+    auto report = [&] {
+        if (ev.progress && offset != reported)
+            ev.progress(offset);
+        reported = offset;
+    };
+    bool due = true;  // the first block pumps
+    Clock::time_point lastPump;
     while (offset < zl::kArchiveSize) {
-        if (ev.pump)
-            ev.pump();
-        if (ev.stopped && ev.stopped()) {
-            result.outcome = Outcome::Stopped;
-            return result;
+        if (due) {
+            if (ev.pump)
+                ev.pump();
+            lastPump = now();
+            if (ev.stopped && ev.stopped()) {
+                result.outcome = Outcome::Stopped;
+                return result;
+            }
         }
         link_.BlockSize = uint8_t(std::min<uint32_t>(zl::kArchiveBlockSize, zl::kArchiveSize - offset));
         Outcome failed = Outcome::Done;
         if (!readBlock(offset, ev, tx, rx, failed)) {
+            report();  // the bar stays where the read stopped
             result.outcome = failed;
             return result;
         }
         image.insert(image.end(), link_.RxBuf.begin(), link_.RxBuf.begin() + link_.BlockSize);
+        const bool first = offset == 0;
         offset += link_.BlockSize;
-        if (ev.progress)
-            ev.progress(offset);
+        due = ev.interval <= std::chrono::milliseconds::zero() || now() - lastPump >= ev.interval;
+        if (due || first || offset == zl::kArchiveSize)
+            report();
     }
     result.outcome = Outcome::Done;
     result.image = std::move(image);

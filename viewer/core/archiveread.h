@@ -1,8 +1,10 @@
 #pragma once
 // The whole archive memory read block by block (command 30) on the window's
-// thread. Events are pumped once before each block so the window stays
-// alive; a failed block is asked again until either failure count passes
-// its limit over the whole read. One read at a time.
+// thread. Events are pumped before the first block and then every few tens
+// of milliseconds between blocks, so the window stays alive without paying
+// for a pump per block; a failed block is asked again until either failure
+// count passes its limit over the whole read. One read at a time.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -15,6 +17,9 @@ class ArchiveReader {
 public:
     // Failures of each kind a read survives; the next one ends it.
     static constexpr int kFailureLimit = 20;
+    // How often a read pumps events and reports its progress.
+    static constexpr std::chrono::milliseconds kPumpInterval{25};
+    using Clock = std::chrono::steady_clock;
 
     enum class Outcome {
         Done,      // the image holds the whole memory
@@ -25,11 +30,18 @@ public:
     };
 
     struct Events {
-        std::function<void()> pump;                  // before each block's first attempt
-        std::function<bool()> stopped;               // asked after each pump
-        std::function<void(uint32_t bytes)> progress;  // after each block
-        std::function<void(int count)> txFailure;    // the count so far, at each failure
+        // Before the first block, then before the next block once `interval`
+        // has passed since the last pump; never between attempts of a block.
+        std::function<void()> pump;
+        std::function<bool()> stopped;  // asked after each pump
+        // The bytes read so far: after the first block, before each later
+        // pump, after the last block and where a failure ends the read.
+        std::function<void(uint32_t bytes)> progress;
+        std::function<void(int count)> txFailure;  // the count so far, at each failure
         std::function<void(int count)> rxFailure;
+        // Zero pumps and reports before and after every block.
+        std::chrono::milliseconds interval = kPumpInterval;
+        std::function<Clock::time_point()> now;  // empty: the steady clock
     };
 
     struct Result {

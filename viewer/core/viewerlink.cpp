@@ -58,19 +58,19 @@ bool ViewerLink::setLineMode()
 bool ViewerLink::ZL_Info_Rd(std::string& text)
 {
     refused_ = false;
-    return readText(zl::Cmd::InfoRd, text, kReplyTimeoutMs);
+    return readText(zl::Cmd::InfoRd, text, timing.viewerReplyMs);
 }
 
 bool ViewerLink::ZL_Comment_Rd(std::string& text)
 {
     refused_ = false;
-    return readText(zl::Cmd::CommentRd, text, kReplyTimeoutMs);
+    return readText(zl::Cmd::CommentRd, text, timing.viewerReplyMs);
 }
 
 bool ViewerLink::ZL_Serial_Rd(uint16_t& serial)
 {
     refused_ = false;
-    if (!exchange(zl::Cmd::SerialRd, 0, kReplyTimeoutMs))
+    if (!exchange(zl::Cmd::SerialRd, 0, timing.viewerReplyMs))
         return false;
     serial = zl::getU16(RxBuf.data());
     return true;
@@ -79,7 +79,7 @@ bool ViewerLink::ZL_Serial_Rd(uint16_t& serial)
 bool ViewerLink::ZL_Addr_Rd(uint8_t& addr)
 {
     refused_ = false;
-    if (!exchange(zl::Cmd::AddrRd, 0, kReplyTimeoutMs))
+    if (!exchange(zl::Cmd::AddrRd, 0, timing.viewerReplyMs))
         return false;
     addr = RxBuf[0];
     return true;
@@ -91,7 +91,7 @@ bool ViewerLink::ZL_Addr_Wr(uint8_t newAddr)
     TxBuf[0] = AddrWriteGuard[0];
     TxBuf[1] = AddrWriteGuard[1];
     TxBuf[2] = newAddr;
-    if (!exchange(zl::Cmd::AddrWr, 3, kReplyTimeoutMs))
+    if (!exchange(zl::Cmd::AddrWr, 3, timing.viewerReplyMs))
         return false;
     // A refused write must not move the viewer to an address nobody answers.
     if (TxLen == 1 && RxBuf[0] != 0) {
@@ -107,7 +107,7 @@ bool ViewerLink::ZL_Serial_Wr(uint16_t serial)
     refused_ = false;
     TxBuf[0] = uint8_t(serial & 0xFF);
     TxBuf[1] = uint8_t(serial >> 8);
-    return exchange(zl::Cmd::SerialWr, 2, kReplyTimeoutMs);
+    return exchange(zl::Cmd::SerialWr, 2, timing.viewerReplyMs);
 }
 
 bool ViewerLink::ZL_Comment_Wr(std::string_view cp1251)
@@ -115,7 +115,7 @@ bool ViewerLink::ZL_Comment_Wr(std::string_view cp1251)
     refused_ = false;
     const auto field = commentField(cp1251);
     std::copy(field.begin(), field.end(), TxBuf.begin());
-    return exchange(zl::Cmd::CommentWr, uint8_t(field.size()), kCommentWrTimeoutMs);
+    return exchange(zl::Cmd::CommentWr, uint8_t(field.size()), timing.viewerTextWriteMs);
 }
 
 std::string ViewerLink::failureText() const

@@ -1,9 +1,9 @@
 #pragma once
-// The viewer's link: its own exchange core (37/41-byte buffers, 200 ms
-// replies), the device-information requests and the archive geometry
-// (zl::archiveRecordCount in records.h). A
-// failed request tells whether the frame was not sent, no reply came, or
-// the controller refused an address write.
+// The viewer's link: its own exchange core (37/41-byte buffers, the viewer's
+// waits of zl::Timing), the device-information requests and the archive
+// geometry (zl::archiveRecordCount in records.h). A failed request tells
+// whether the frame was not sent, no reply came, or the controller refused
+// an address write.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +17,6 @@ namespace korsel {
 
 constexpr size_t kTxBufSize = 37;
 constexpr size_t kRxBufSize = 41;
-constexpr int32_t kReplyTimeoutMs = 200;
-constexpr int32_t kCommentWrTimeoutMs = 500;
 constexpr size_t kCommentFieldSize = 32;
 
 using AddrGuard = std::array<uint8_t, 2>;

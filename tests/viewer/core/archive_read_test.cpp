@@ -1,8 +1,10 @@
 // The archive read without a window, end to end: the viewer's link through
 // the real frame library and a pseudo-terminal to the simulator, an event
-// pump the tests hook into.
+// pump the tests hook into, and the pump's own clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "ports_folder.h"
 #include "records.h"
 #include "simulator.h"
+#include "timeouts.h"
 #include "viewerlink.h"
 
 namespace {
@@ -23,6 +26,9 @@ constexpr size_t kBlocks = zl::kArchiveSize / 32;  // 8448
 
 class ArchiveRead : public ::testing::Test {
 protected:
+    // Replies are awaited long, but briefly for the attempts a test spoils.
+    ArchiveRead() { link.timing = zltest::replyWaits(zltest::kLongReplyMs); }
+
     zlsim::Simulator& start(int channels = 2)
     {
         sim = &ports.addSim(kPort, [&](zlsim::SimOptions& o) { o.channels = channels; });
@@ -40,18 +46,28 @@ protected:
     }
 
     // Runs a read, noting every event; `atBlock` runs in the pump before
-    // block n (0-based) is asked.
+    // block n (0-based) is asked: these reads pump before every block. The
+    // first `spoilt[n]` attempts at block n get the short wait.
     korsel::ArchiveReader::Result read()
     {
         korsel::ArchiveReader::Events ev;
-        ev.pump = [this] {
+        ev.interval = std::chrono::milliseconds::zero();
+        int left = 0;
+        ev.pump = [this, &left] {
             const size_t block = pumps++;
             if (auto it = atBlock.find(block); it != atBlock.end())
                 it->second();
+            const auto s = spoilt.find(block);
+            left = s == spoilt.end() ? 0 : s->second;
+            link.timing.viewerReplyMs = left > 0 ? zltest::kShortReplyMs : zltest::kLongReplyMs;
         };
         ev.progress = [this](uint32_t bytes) { progress.push_back(bytes); };
         ev.txFailure = [this](int n) { tx.push_back(n); };
-        ev.rxFailure = [this](int n) { rx.push_back(n); };
+        ev.rxFailure = [this, &left](int n) {
+            rx.push_back(n);
+            if (left > 0 && --left == 0)
+                link.timing.viewerReplyMs = zltest::kLongReplyMs;
+        };
         return reader.read(ev);
     }
 
@@ -70,6 +86,7 @@ protected:
     korsel::ViewerLink link;
     korsel::ArchiveReader reader{link};
     std::map<size_t, std::function<void()>> atBlock;
+    std::map<size_t, int> spoilt;
     size_t pumps = 0;
     std::vector<uint32_t> progress;
     std::vector<int> tx, rx;
@@ -121,13 +138,15 @@ TEST_F(ArchiveRead, ABadReplyIsAskedAgainAndNeverKept)
         {"one byte short", {.lengthDelta = -1}},
         {"one byte long", {.lengthDelta = 1}},
         {"nine bytes long, past the receive buffer", {.lengthDelta = 9}},
-        // Arrives while the block is asked again. Were it taken for that
-        // attempt, the attempt's own reply would come during the next
-        // block's wait and be taken for it, shifting the rest of the image.
-        {"late by 260 ms", {.delayMs = 260}},
+        // Thirty short waits late: arrives while the block is asked again.
+        // Were it taken for that attempt, the attempt's own reply would come
+        // during the next block's wait and be taken for it, shifting the
+        // rest of the image.
+        {"late by thirty waits", {.delayMs = zltest::kLateMs}},
         {"garbled", {.badCrc = true}},
     };
     start();
+    spoilt[100] = 1;
     const Bytes expected = image();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,8 +178,10 @@ TEST_F(ArchiveRead, ABadReplyIsAskedAgainAndNeverKept)
 TEST_F(ArchiveRead, TheTwentyFirstReceiveFailureOfTheReadEndsIt)
 {
     start();
-    for (size_t k = 0; k < 21; ++k)
+    for (size_t k = 0; k < 21; ++k) {
         atBlock[200 + 400 * k] = [this] { sim->setFaults({.silent = true, .count = 1}); };
+        spoilt[200 + 400 * k] = 1;
+    }
 
     const auto r = read();
     EXPECT_EQ(r.outcome, Outcome::RxError);
@@ -212,6 +233,7 @@ TEST_F(ArchiveRead, StopsQuietlyWhenAskedToAfterAPump)
     start();
     bool stop = false;
     korsel::ArchiveReader::Events ev;
+    ev.interval = std::chrono::milliseconds::zero();
     ev.pump = [&] { stop = sim->requestCount(30) >= 50; };
     ev.stopped = [&] { return stop; };
     ev.rxFailure = [&](int) { ADD_FAILURE() << "no failure after the stop"; };
@@ -220,6 +242,73 @@ TEST_F(ArchiveRead, StopsQuietlyWhenAskedToAfterAPump)
     EXPECT_TRUE(r.image.empty());
     EXPECT_EQ(sim->requestCount(30), 50u);
     EXPECT_FALSE(reader.running());
+}
+
+// On its own clock the read pumps before the first block and then whenever
+// the interval has passed, never per block; the progress comes after the
+// first block, before each later pump and after the last block. The clock
+// here moves one millisecond each time it is read.
+TEST_F(ArchiveRead, PumpsAndReportsOnItsClockNotPerBlock)
+{
+    start();
+    using namespace std::chrono;
+    const auto t0 = korsel::ArchiveReader::Clock::now();
+    int reads = 0;
+    std::vector<size_t> pumpedAt;  // blocks asked before each pump
+    std::vector<size_t> pumpsAtProgress;
+    korsel::ArchiveReader::Events ev;
+    ev.now = [&] { return t0 + milliseconds(reads++); };
+    ev.interval = milliseconds(25);
+    ev.pump = [&] { pumpedAt.push_back(sim->requestCount(30)); };
+    ev.progress = [&](uint32_t bytes) {
+        progress.push_back(bytes);
+        pumpsAtProgress.push_back(pumpedAt.size());
+    };
+    const auto r = reader.read(ev);
+    ASSERT_EQ(r.outcome, Outcome::Done);
+    EXPECT_EQ(r.image, image());
+
+    ASSERT_GE(pumpedAt.size(), 2u);
+    EXPECT_EQ(pumpedAt[0], 0u) << "the first pump comes before the first block";
+    for (size_t i = 1; i < pumpedAt.size(); ++i) {
+        SCOPED_TRACE(i);
+        // Each block reads the clock once, and so does each pump.
+        EXPECT_EQ(pumpedAt[i] - pumpedAt[i - 1], 25u);
+    }
+    EXPECT_LT(pumpedAt.size(), kBlocks / 20);
+
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress.front(), 32u) << "after the first block";
+    EXPECT_EQ(progress.back(), 270336u) << "after the last block";
+    EXPECT_EQ(progress.size(), pumpedAt.size() + 1);
+    for (size_t i = 1; i + 1 < progress.size(); ++i) {
+        SCOPED_TRACE(i);
+        // Reported just before the pump, with every block asked so far.
+        EXPECT_EQ(progress[i], pumpedAt[i] * 32);
+        EXPECT_EQ(pumpsAtProgress[i], i);
+    }
+}
+
+// With the steady clock, too, the pump comes first and the progress ends at
+// the whole memory; a block asked again after a failure is never pumped for.
+TEST_F(ArchiveRead, OnTheSteadyClockTheFirstPumpComesFirstAndTheProgressEndsFull)
+{
+    start();
+    sim->setFaults({.lengthDelta = -1, .count = 1, .skip = 10});
+    std::vector<size_t> pumpedAt;
+    korsel::ArchiveReader::Events ev;
+    ev.pump = [&] { pumpedAt.push_back(sim->requestCount(30)); };
+    ev.progress = [&](uint32_t bytes) { progress.push_back(bytes); };
+    ev.rxFailure = [&](int n) { rx.push_back(n); };
+    const auto r = reader.read(ev);
+    ASSERT_EQ(r.outcome, Outcome::Done);
+    EXPECT_EQ(rx, std::vector<int>{1});
+    ASSERT_FALSE(pumpedAt.empty());
+    EXPECT_EQ(pumpedAt[0], 0u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), 32u);
+    EXPECT_EQ(progress.back(), 270336u);
 }
 
 }  // namespace
