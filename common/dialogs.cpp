@@ -6,11 +6,13 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QTreeView>
 
 namespace zl {
 
@@ -82,6 +84,22 @@ void reserveCaptionWidth(QInputDialog& dlg, const QString& caption)
     edit->setMinimumWidth(captionWidth(caption) - margins);
 }
 
+// Qt's file dialog sizes its size, type and date columns for short English
+// texts ("10/29/81 02:02PM"), so Russian type names and dates with the year
+// in four digits come out elided. Those columns follow their texts, and the
+// dialog grows by a third so that the name column keeps its room.
+void fitFileColumns(QFileDialog& dlg)
+{
+    auto* view = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    QHeaderView* header = view->header();
+    for (int col = 1; col < header->count(); ++col)
+        header->setSectionResizeMode(col, QHeaderView::ResizeToContents);
+    const QSize hint = dlg.sizeHint();
+    dlg.resize(hint.width() * 4 / 3, hint.height());
+}
+
 }  // namespace
 
 MsgButton QtDialogs::message(QWidget* parent, const QString& text, const QString& caption,
@@ -124,7 +142,14 @@ InputResult QtDialogs::input(QWidget* parent, const QString& caption, const QStr
 
 QString QtDialogs::openFile(QWidget* parent, const QString& caption, const QString& folder)
 {
-    return QFileDialog::getOpenFileName(parent, caption, folder);
+    QFileDialog dlg(parent, caption, folder);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    fitFileColumns(dlg);
+    if (dlg.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList files = dlg.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
 }
 
 QString QtDialogs::saveFile(QWidget* parent, const QString& caption, const QString& folder,
@@ -136,6 +161,7 @@ QString QtDialogs::saveFile(QWidget* parent, const QString& caption, const QStri
     // Added before the dialog asks about replacing, so the question is
     // about the file that will be written.
     dlg.setDefaultSuffix(defaultSuffix);
+    fitFileColumns(dlg);
     if (dlg.exec() != QDialog::Accepted)
         return QString();
     const QStringList files = dlg.selectedFiles();
