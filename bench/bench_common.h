@@ -1,10 +1,32 @@
 #pragma once
-// What the benchmarks share besides the test fixture (ports_folder.h): a
-// summary of a series of figures.
+// What the benchmarks share besides the test fixture (ports_folder.h): the
+// clock, the resident memory and a summary of a series of figures.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <numeric>
+#include <string>
 #include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+inline double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// The process's resident memory in kB (-1 where it cannot be read).
+inline long rssKb()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
 
 // Mean, median, minimum and maximum of a series of figures; the median.
 inline double printStats(const char* what, const char* unit, std::vector<double> v)

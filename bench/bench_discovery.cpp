@@ -15,11 +15,6 @@
 
 namespace {
 
-double msSince(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
 double run(const char* label, int runs)
 {
     zl::Link link;
