@@ -22,8 +22,7 @@ int main(int argc, char** argv)
             s.buildArchive(static_cast<uint32_t>(i + 1));
             times.push_back(msSince(t0));
         }
-        printStats(channels == 1 ? "archive image, one channel" : "archive image, two channels",
-                   "ms", times);
+        printStats(channels == 1 ? "archive image, one channel" : "archive image, two channels", "ms", times);
     }
 
     zltest::PortsFolder ports;

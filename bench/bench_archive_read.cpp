@@ -64,7 +64,8 @@ struct Viewer {
             o.pacing = pacing;
         });
         sim->withState([](zlsim::ControllerState& s) { s.frozen = true; });
-        form = std::make_unique<korsel::TMainForm>(link, dialogs, QString::fromStdString(ports.file("korsel.INI")));
+        form = std::make_unique<korsel::TMainForm>(link, dialogs,
+                                                   QString::fromStdString(ports.file("korsel.INI")));
         form->FormCreate();
         form->show();
         QApplication::processEvents();
@@ -147,9 +148,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the read failed\n");
             return 1;
         }
-        std::printf("resident memory: %.1f MB at start, %.1f MB with the window, %.1f MB with a full "
-                    "one-channel archive (%d rows)\n",
-                    before / 1024.0, opened / 1024.0, rssKb() / 1024.0, v.form->StringGrid1->table().rowCount());
+        std::printf(
+            "resident memory: %.1f MB at start, %.1f MB with the window, %.1f MB with a full "
+            "one-channel archive (%d rows)\n",
+            before / 1024.0, opened / 1024.0, rssKb() / 1024.0, v.form->StringGrid1->table().rowCount());
         const double mb = rssKb() / 1024.0;
         reportFigure("korsel resident memory, full one-channel archive", mb, "MB", "under 150 MB", mb < 150);
     }

@@ -36,15 +36,14 @@ inline double printStats(const char* what, const char* unit, std::vector<double>
     std::sort(v.begin(), v.end());
     const double mean = std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
     const double median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    std::printf("%-44s n=%-4zu mean %9.3f  median %9.3f  min %9.3f  max %9.3f %s\n", what, v.size(),
-                mean, median, v.front(), v.back(), unit);
+    std::printf("%-44s n=%-4zu mean %9.3f  median %9.3f  min %9.3f  max %9.3f %s\n", what, v.size(), mean,
+                median, v.front(), v.back(), unit);
     return median;
 }
 
 // One row of the benchmark table: scripts/bench.sh collects these lines from
 // every benchmark and prints them together, each beside its goal.
-inline void reportFigure(const char* name, double value, const char* unit, const char* goal,
-                         bool met)
+inline void reportFigure(const char* name, double value, const char* unit, const char* goal, bool met)
 {
     std::printf("FIGURE\t%s\t%.3f %s\t%s\t%s\n", name, value, unit, goal, met ? "met" : "MISSED");
     std::fflush(stdout);

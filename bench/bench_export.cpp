@@ -35,9 +35,8 @@ int main()
 
     std::vector<double> text;
     for (int i = 0; i < 20; ++i)
-        text.push_back(millisecondsOf([&] {
-            failures += !korsel::saveArchiveText(source, dir.file("archive.txt")).ok();
-        }));
+        text.push_back(millisecondsOf(
+            [&] { failures += !korsel::saveArchiveText(source, dir.file("archive.txt")).ok(); }));
     const double textMs = printStats("text file, one channel (goal well under 200)", "ms", text);
     reportFigure("text file, full one-channel archive", textMs, "ms", "well under 200 ms", textMs < 200);
     std::printf("  %ju bytes\n", std::uintmax_t(std::filesystem::file_size(dir.file("archive.txt"))));

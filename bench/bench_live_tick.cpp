@@ -29,8 +29,7 @@ double threadCpuUs()
 
 double wallUs()
 {
-    return std::chrono::duration<double, std::micro>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 

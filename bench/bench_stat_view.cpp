@@ -104,17 +104,19 @@ int main(int argc, char** argv)
     const std::string stat = dir.file("517_1K_2027_03.dat");
     const size_t lines = writeStatFile(stat, bytes);
     const Result s = measure(dialogs, guard, stat);
-    std::printf("statistics file, %ld MB, %zu data lines: load and first screen %.0f ms, last rows %.0f ms, "
-                "%d grid rows, %.1f MB more resident\n",
-                mb, lines, s.loadMs, s.endMs, s.rows, s.addedMb);
+    std::printf(
+        "statistics file, %ld MB, %zu data lines: load and first screen %.0f ms, last rows %.0f ms, "
+        "%d grid rows, %.1f MB more resident\n",
+        mb, lines, s.loadMs, s.endMs, s.rows, s.addedMb);
     std::remove(stat.c_str());
 
     const std::string binary = dir.file("random.bin");
     writeRandomFile(binary, bytes);
     const Result b = measure(dialogs, guard, binary);
-    std::printf("random bytes, %ld MB: load and first screen %.0f ms, last rows %.0f ms, %d grid rows, "
-                "%.1f MB more resident\n",
-                mb, b.loadMs, b.endMs, b.rows, b.addedMb);
+    std::printf(
+        "random bytes, %ld MB: load and first screen %.0f ms, last rows %.0f ms, %d grid rows, "
+        "%.1f MB more resident\n",
+        mb, b.loadMs, b.endMs, b.rows, b.addedMb);
     std::remove(binary.c_str());
 
     const double twice = 2.0 * double(mb);

@@ -102,8 +102,8 @@ void fitFileColumns(QFileDialog& dlg)
 
 }  // namespace
 
-MsgButton QtDialogs::message(QWidget* parent, const QString& text, const QString& caption,
-                             MsgIcon icon, MsgButtons buttons)
+MsgButton QtDialogs::message(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
+                             MsgButtons buttons)
 {
     if (buttons == 0)
         buttons = Ok;
@@ -113,8 +113,8 @@ MsgButton QtDialogs::message(QWidget* parent, const QString& text, const QString
         MsgButton ours;
         QMessageBox::StandardButton qt;
     };
-    const Pair pairs[] = {{Yes, QMessageBox::Yes}, {No, QMessageBox::No}, {Ok, QMessageBox::Ok},
-                          {Cancel, QMessageBox::Cancel}};
+    const Pair pairs[] = {
+        {Yes, QMessageBox::Yes}, {No, QMessageBox::No}, {Ok, QMessageBox::Ok}, {Cancel, QMessageBox::Cancel}};
     for (const Pair& p : pairs)
         if (buttons & p.ours)
             box.addButton(p.qt);
@@ -168,8 +168,7 @@ QString QtDialogs::saveFile(QWidget* parent, const QString& caption, const QStri
     return files.isEmpty() ? QString() : files.first();
 }
 
-InputResult QtDialogs::password(QWidget* parent, const QString& caption, const QString& prompt,
-                               int maxLength)
+InputResult QtDialogs::password(QWidget* parent, const QString& caption, const QString& prompt, int maxLength)
 {
     QInputDialog dlg(parent);
     dlg.setInputMode(QInputDialog::TextInput);

@@ -22,8 +22,8 @@ public:
 
     // A modal box; returns the button that closed it (Escape / close box
     // count as Cancel, or No, or Ok, whichever the box has).
-    virtual MsgButton message(QWidget* parent, const QString& text, const QString& caption,
-                              MsgIcon icon, MsgButtons buttons) = 0;
+    virtual MsgButton message(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
+                              MsgButtons buttons) = 0;
     // A modal one-line input box.
     virtual InputResult input(QWidget* parent, const QString& caption, const QString& prompt,
                               const QString& initial) = 0;

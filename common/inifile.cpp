@@ -94,10 +94,7 @@ std::optional<std::string> followLinks(std::string path)
     return std::nullopt;
 }
 
-std::string errorText(int err)
-{
-    return writeErrorText(err);
-}
+std::string errorText(int err) { return writeErrorText(err); }
 
 }  // namespace
 
@@ -220,8 +217,7 @@ std::optional<std::string> IniFile::ReadValue(std::string_view section, std::str
     return toProgram(value);
 }
 
-std::string IniFile::ReadString(std::string_view section, std::string_view key,
-                                std::string_view def) const
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const
 {
     if (auto v = ReadValue(section, key))
         return *v;
@@ -301,8 +297,8 @@ bool IniFile::UpdateFile()
     // The rename needs only the folder's permission, so check the file's
     // ourselves. Root passes access(), but a file with no write bit at all
     // was still meant to stay as it is.
-    if (exists && S_ISREG(st.st_mode)
-        && ((st.st_mode & 0222) == 0 || (::access(target->c_str(), W_OK) != 0 && errno == EACCES))) {
+    if (exists && S_ISREG(st.st_mode) &&
+        ((st.st_mode & 0222) == 0 || (::access(target->c_str(), W_OK) != 0 && errno == EACCES))) {
         error_ = "файл только для чтения";
         return false;
     }

@@ -26,8 +26,7 @@ public:
     const std::string& fileName() const { return path_; }
 
     std::optional<std::string> ReadValue(std::string_view section, std::string_view key) const;
-    std::string ReadString(std::string_view section, std::string_view key,
-                           std::string_view def) const;
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
     // A value that is no integer, or does not fit, gives def.
     int ReadInteger(std::string_view section, std::string_view key, int def) const;
 
@@ -47,8 +46,8 @@ public:
 
 private:
     struct Line {
-        std::string raw;   // the file's bytes without the line ending
-        std::string eol;   // "\n", "\r\n", "\r" or "" for a last line without one
+        std::string raw;  // the file's bytes without the line ending
+        std::string eol;  // "\n", "\r\n", "\r" or "" for a last line without one
     };
     struct Located {
         int section = -1;  // line of the section header, -1 if absent

@@ -131,10 +131,10 @@ void MultiRowTabBar::paintEvent(QPaintEvent*)
         opt.text.clear();
         opt.icon = QIcon();
         const bool first = r.left() == 0;
-        const bool last = r.right() >= width() - 1 ||
-                          std::none_of(l.rects.begin(), l.rects.end(), [&](const QRect& o) {
-                              return o.top() == r.top() && o.left() > r.left();
-                          });
+        const bool last =
+            r.right() >= width() - 1 || std::none_of(l.rects.begin(), l.rects.end(), [&](const QRect& o) {
+                return o.top() == r.top() && o.left() > r.left();
+            });
         opt.position = first && last ? QStyleOptionTab::OnlyOneTab
                        : first       ? QStyleOptionTab::Beginning
                        : last        ? QStyleOptionTab::End
@@ -151,8 +151,8 @@ void MultiRowTabBar::paintEvent(QPaintEvent*)
         else
             opt.state &= ~QStyle::State_MouseOver;
         p.drawControl(QStyle::CE_TabBarTabShape, opt);
-        p.setPen(palette().color(isTabEnabled(i) ? QPalette::Active : QPalette::Disabled,
-                                 QPalette::WindowText));
+        p.setPen(
+            palette().color(isTabEnabled(i) ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
         p.drawText(r, Qt::AlignCenter | Qt::TextShowMnemonic, tabText(i));
     }
 }
@@ -188,9 +188,6 @@ void MultiRowTabBar::leaveEvent(QEvent* event)
     QTabBar::leaveEvent(event);
 }
 
-PageControl::PageControl(QWidget* parent) : QTabWidget(parent), bar_(new MultiRowTabBar)
-{
-    setTabBar(bar_);
-}
+PageControl::PageControl(QWidget* parent) : QTabWidget(parent), bar_(new MultiRowTabBar) { setTabBar(bar_); }
 
 }  // namespace zl

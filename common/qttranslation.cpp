@@ -16,8 +16,9 @@ bool installRussianQtTexts(QCoreApplication& app)
     if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
-        std::fprintf(stderr, "Qt's Russian translation (qtbase_ru.qm) was not found; "
-                             "Qt's own texts stay in English.\n");
+        std::fprintf(stderr,
+                     "Qt's Russian translation (qtbase_ru.qm) was not found; "
+                     "Qt's own texts stay in English.\n");
         return false;
     }
     return QCoreApplication::installTranslator(translator);

@@ -12,7 +12,7 @@ void StringGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     // where typing goes.
     const bool selected = option.state & QStyle::State_Selected;
     const QVariant bg = index.data(Qt::BackgroundRole);
-    painter->fillRect(option.rect, selected                     ? option.palette.highlight()
+    painter->fillRect(option.rect, selected                  ? option.palette.highlight()
                                    : bg.canConvert<QBrush>() ? bg.value<QBrush>()
                                                              : option.palette.base());
     painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));

@@ -53,12 +53,9 @@ AlarmStep alarmRotate(uint8_t alarmBits, int8_t cursor)
 QString alarmCellText(const AlarmStep& step, const QString& current)
 {
     switch (step.kind) {
-    case AlarmStep::Alarm:
-        return alarmText(step.bit);
-    case AlarmStep::Keep:
-        return current;
-    case AlarmStep::Normal:
-        break;
+    case AlarmStep::Alarm: return alarmText(step.bit);
+    case AlarmStep::Keep: return current;
+    case AlarmStep::Normal: break;
     }
     return QStringLiteral("Норма");
 }
@@ -82,18 +79,13 @@ QStringList columnTexts(int col, const QString& decimalPoint)
             out << QStringLiteral("-") + QString(whole, QChar(d)) + point + QString(fraction, QChar(d));
     };
     switch (col) {
-    case 0:
-        out << QStringLiteral("1") << QStringLiteral("2");
-        break;
+    case 0: out << QStringLiteral("1") << QStringLiteral("2"); break;
     case 1:
         for (const char* name : zl::kModeNames)
             out << QString::fromUtf8(name);
         break;
-    case 2:
-        break;  // pictures only
-    case 3:
-        out << QStringLiteral("Вкл.") << QStringLiteral("Выкл.");
-        break;
+    case 2: break;  // pictures only
+    case 3: out << QStringLiteral("Вкл.") << QStringLiteral("Выкл."); break;
     case kAlarmCol:
         out << QStringLiteral("Норма");
         for (int bit = 0; bit < 8; ++bit)
@@ -201,13 +193,11 @@ QString fromUtf8(const std::string& s) { return QString::fromStdString(s); }
 // Paints each cell as usual, then lets the table draw over it.
 class LiveDelegate : public zl::StringGridDelegate {
 public:
-    explicit LiveDelegate(LiveTable* table, QObject* parent)
-        : zl::StringGridDelegate(parent), table_(table)
+    explicit LiveDelegate(LiveTable* table, QObject* parent) : zl::StringGridDelegate(parent), table_(table)
     {
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         zl::StringGridDelegate::paint(painter, option, index);
         painter->save();
@@ -221,16 +211,10 @@ private:
 
 }  // namespace
 
-LiveTable::LiveTable(zl::Link& link, zl::Dialogs& dialogs, zl::Guard& guard,
-                     zl::ToolState& state, QWidget* parent, QLabel* datePanel, QLabel* timePanel)
-    : QObject(parent),
-      link_(link),
-      dialogs_(dialogs),
-      guard_(guard),
-      state_(state),
-      window_(parent->window()),
-      datePanel_(datePanel),
-      timePanel_(timePanel)
+LiveTable::LiveTable(zl::Link& link, zl::Dialogs& dialogs, zl::Guard& guard, zl::ToolState& state,
+                     QWidget* parent, QLabel* datePanel, QLabel* timePanel)
+    : QObject(parent), link_(link), dialogs_(dialogs), guard_(guard), state_(state),
+      window_(parent->window()), datePanel_(datePanel), timePanel_(timePanel)
 {
     sgMain = new zl::StringGrid(livetable::kCols, livetable::kRows, parent);
     sgMain->setObjectName("sgMain");
@@ -282,8 +266,8 @@ void LiveTable::fitColumns()
     // What is left over is shared out, so the columns fill the grid.
     const int spare = std::max(0, room - total);
     for (int c = 0; c < livetable::kCols; ++c)
-        sgMain->setColWidth(c, widths[size_t(c)] + spare / livetable::kCols +
-                                   (c < spare % livetable::kCols ? 1 : 0));
+        sgMain->setColWidth(
+            c, widths[size_t(c)] + spare / livetable::kCols + (c < spare % livetable::kCols ? 1 : 0));
 }
 
 LiveTable::Pause::Pause(LiveTable& table) : table_(table)
@@ -350,8 +334,7 @@ void LiveTable::fillRow(int ch)
     sgMain->setCell(11, row, temp(s.TReq));
     sgMain->setCell(12, row, livetable::hundredthsText(s.TVozd, QLocale::system().decimalPoint()));
     sgMain->setCell(13, row, temp(s.Delta));
-    const livetable::AlarmStep step =
-        livetable::alarmRotate(s.AlarmBits, state_.AlarmCursor[size_t(ch)]);
+    const livetable::AlarmStep step = livetable::alarmRotate(s.AlarmBits, state_.AlarmCursor[size_t(ch)]);
     state_.AlarmCursor[size_t(ch)] = step.cursor;
     const QString alarm = sgMain->cell(livetable::kAlarmCol, row);
     sgMain->setCell(livetable::kAlarmCol, row, livetable::alarmCellText(step, alarm));

@@ -105,8 +105,8 @@ class LiveTable : public QObject {
 public:
     // The grid is made a child of `parent`; `datePanel`/`timePanel` show the
     // controller clock.
-    LiveTable(zl::Link& link, zl::Dialogs& dialogs, zl::Guard& guard, zl::ToolState& state,
-              QWidget* parent, QLabel* datePanel, QLabel* timePanel);
+    LiveTable(zl::Link& link, zl::Dialogs& dialogs, zl::Guard& guard, zl::ToolState& state, QWidget* parent,
+              QLabel* datePanel, QLabel* timePanel);
 
     zl::StringGrid* sgMain = nullptr;
     QTimer* Timer1 = nullptr;

@@ -46,10 +46,7 @@ void TMainForm::on(Sender* sender, Signal signal, void (TMainForm::*handler)())
 }
 
 TMainForm::TMainForm(zl::Link& link, zl::Dialogs& dialogs, QString iniPath, QWidget* parent)
-    : QMainWindow(parent),
-      link_(link),
-      dialogs_(dialogs),
-      guard_(dialogs, kAppTitle, this),
+    : QMainWindow(parent), link_(link), dialogs_(dialogs), guard_(dialogs, kAppTitle, this),
       iniPath_(std::move(iniPath))
 {
     setObjectName("MainForm");

@@ -23,8 +23,8 @@ uint16_t crc16(const uint8_t* p, size_t n)
     for (size_t i = 0; i < n; ++i) {
         crc ^= static_cast<uint16_t>(p[i]) << 8;
         for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021)
-                                 : static_cast<uint16_t>(crc << 1);
+            crc =
+                (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
     }
     return crc;
 }
@@ -58,10 +58,9 @@ void FrameParser::reset()
 
 bool FrameParser::finish(Frame& out)
 {
-    const bool ok = !overflow_ && !escaped_ && body_.size() >= 6 &&
-                    body_.size() == static_cast<size_t>(body_[3]) + 6 &&
-                    crc16(body_.data(), body_.size() - 2) ==
-                        (body_[body_.size() - 2] | (body_[body_.size() - 1] << 8));
+    const bool ok =
+        !overflow_ && !escaped_ && body_.size() >= 6 && body_.size() == static_cast<size_t>(body_[3]) + 6 &&
+        crc16(body_.data(), body_.size() - 2) == (body_[body_.size() - 2] | (body_[body_.size() - 1] << 8));
     if (ok) {
         out.addr = body_[0];
         out.control = body_[1];

@@ -42,8 +42,7 @@ enum class UartKind { Real, Phantom, Unknown };
 // Phantom ttyS entries (no UART behind them) report type PORT_UNKNOWN. The
 // kernel shows the type in sysfs, readable without the dialout group; the
 // ioctl is the fallback where sysfs has no entry.
-UartKind uartKind(const std::string& devPath, const std::string& sysTtyDir,
-                  const std::string& name)
+UartKind uartKind(const std::string& devPath, const std::string& sysTtyDir, const std::string& name)
 {
     std::ifstream typeFile(sysTtyDir + "/" + name + "/type");
     int type = -1;
@@ -81,8 +80,7 @@ int portNumber(const char* name)
     return n;
 }
 
-std::vector<std::string> enumerateSerialDevices(const std::string& devDir,
-                                                const std::string& sysTtyDir)
+std::vector<std::string> enumerateSerialDevices(const std::string& devDir, const std::string& sysTtyDir)
 {
     static const char* const kGroups[] = {"ttyUSB", "ttyACM", "ttyS"};
     std::vector<std::pair<long, std::string>> found[3];
@@ -105,7 +103,7 @@ std::vector<std::string> enumerateSerialDevices(const std::string& devDir,
         std::sort(found[g].begin(), found[g].end());
         for (const auto& [n, name] : found[g]) {
             const std::string path = devDir + "/" + name;
-            struct stat st{};
+            struct stat st {};
             if (::stat(path.c_str(), &st) != 0)
                 continue;  // dangling link or gone meanwhile
             // A ttyS whose type we cannot read stays in the list: the user

@@ -28,8 +28,7 @@ std::vector<PortEntry> listPorts();
 
 // Serial devices found under devDir, in COMn order (element 0 is COM1).
 // sysTtyDir is where the kernel reports each tty's UART type.
-std::vector<std::string> enumerateSerialDevices(const std::string& devDir,
-                                                const std::string& sysTtyDir);
+std::vector<std::string> enumerateSerialDevices(const std::string& devDir, const std::string& sysTtyDir);
 
 // Tests point discovery at a fake /dev and /sys/class/tty; empty strings
 // restore the real ones.

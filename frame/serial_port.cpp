@@ -28,11 +28,11 @@ using Clock = std::chrono::steady_clock;
 struct PortState {
     int fd = -1;
     int baud = 0;
-    uint8_t seq = 0;         // sequence number of the last request
+    uint8_t seq = 0;  // sequence number of the last request
     bool outstanding = false;
     uint8_t reqAddr = 0;
     uint8_t reqCmd = 0;
-    FrameParser parser;      // survives an RxFrame time-out mid-frame
+    FrameParser parser;  // survives an RxFrame time-out mid-frame
     PortError lastError = PortError::None;
 };
 
@@ -45,19 +45,14 @@ PortError openErrno(int err)
     case ENOENT:
     case ENXIO:
     case ENODEV:
-    case ENOTDIR:
-        return PortError::NoSuchPort;
+    case ENOTDIR: return PortError::NoSuchPort;
     case EACCES:
     case EPERM:
-    case EROFS:
-        return PortError::Permission;
+    case EROFS: return PortError::Permission;
     case EBUSY:
-    case EWOULDBLOCK:
-        return PortError::Busy;
-    case EISDIR:
-        return PortError::NotATty;
-    default:
-        return PortError::Io;
+    case EWOULDBLOCK: return PortError::Busy;
+    case EISDIR: return PortError::NotATty;
+    default: return PortError::Io;
     }
 }
 
@@ -228,20 +223,13 @@ PortError lastPortError()
 const char* portErrorText(PortError e)
 {
     switch (e) {
-    case PortError::None:
-        return "";
-    case PortError::NoSuchPort:
-        return "Порт не найден";
-    case PortError::NotATty:
-        return "Устройство не является последовательным портом";
-    case PortError::Permission:
-        return "Нет прав доступа к порту (группа dialout)";
-    case PortError::Busy:
-        return "Порт занят другой программой";
-    case PortError::BadSpeed:
-        return "Скорость не поддерживается";
-    case PortError::Io:
-        return "Ошибка порта";
+    case PortError::None: return "";
+    case PortError::NoSuchPort: return "Порт не найден";
+    case PortError::NotATty: return "Устройство не является последовательным портом";
+    case PortError::Permission: return "Нет прав доступа к порту (группа dialout)";
+    case PortError::Busy: return "Порт занят другой программой";
+    case PortError::BadSpeed: return "Скорость не поддерживается";
+    case PortError::Io: return "Ошибка порта";
     }
     return "Ошибка порта";
 }
@@ -341,8 +329,8 @@ uint8_t TxFrame(uint8_t addr, uint8_t cmd, uint8_t len, const uint8_t* data)
     return 1;
 }
 
-uint8_t RxFrame(int32_t timeoutMs, uint8_t* addr, uint8_t* cmd, uint8_t* len,
-                uint8_t* data, uint32_t capacity)
+uint8_t RxFrame(int32_t timeoutMs, uint8_t* addr, uint8_t* cmd, uint8_t* len, uint8_t* data,
+                uint32_t capacity)
 {
     std::lock_guard lock(g_mutex);
     if (g_port.fd < 0 || !g_port.outstanding)
@@ -362,8 +350,8 @@ uint8_t RxFrame(int32_t timeoutMs, uint8_t* addr, uint8_t* cmd, uint8_t* len,
                 if (!f.isReply() || f.seq() != g_port.seq || f.addr != g_port.reqAddr ||
                     f.cmd != g_port.reqCmd)
                     continue;
-                const uint32_t stored = std::min<uint32_t>(static_cast<uint32_t>(f.data.size()),
-                                                           data ? capacity : 0);
+                const uint32_t stored =
+                    std::min<uint32_t>(static_cast<uint32_t>(f.data.size()), data ? capacity : 0);
                 if (stored > 0)
                     std::memcpy(data, f.data.data(), stored);
                 if (len)

@@ -26,8 +26,8 @@ uint8_t TxFrame(uint8_t addr, uint8_t cmd, uint8_t len, const uint8_t* data);
 // command and sequence number, good CRC). Stores at most `capacity` data
 // bytes and sets *len to what it stored; *addr and *cmd get the reply's.
 // Zero at the time-out, with no port open, or with no request outstanding.
-uint8_t RxFrame(int32_t timeoutMs, uint8_t* addr, uint8_t* cmd, uint8_t* len,
-                uint8_t* data, uint32_t capacity);
+uint8_t RxFrame(int32_t timeoutMs, uint8_t* addr, uint8_t* cmd, uint8_t* len, uint8_t* data,
+                uint32_t capacity);
 }
 
 namespace zlframe {

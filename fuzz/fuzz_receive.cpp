@@ -25,8 +25,7 @@ int g_master = -1;
 void drain()
 {
     uint8_t buf[512];
-    while (::read(g_master, buf, sizeof buf) > 0) {
-    }
+    while (::read(g_master, buf, sizeof buf) > 0) {}
 }
 
 // The request that went out, as the controller side reads it.
@@ -118,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zlframe::FrameParser model;
     zlframe::Frame seen;
     for (uint8_t b : wire) {
-        if (model.push(b, seen) && seen.isReply() && seen.seq() == sent.seq() &&
-            seen.addr == sent.addr && seen.cmd == sent.cmd) {
+        if (model.push(b, seen) && seen.isReply() && seen.seq() == sent.seq() && seen.addr == sent.addr &&
+            seen.cmd == sent.cmd) {
             expect = &seen;
             break;
         }

@@ -52,10 +52,7 @@ std::string ClockTimeText(const TClock& c)
     return HexByte(c.Hour) + ":" + HexByte(c.Min) + ":" + HexByte(c.Sec);
 }
 
-std::string ClockHourMinText(const TClock& c)
-{
-    return HexByte(c.Hour) + ":" + HexByte(c.Min);
-}
+std::string ClockHourMinText(const TClock& c) { return HexByte(c.Hour) + ":" + HexByte(c.Min); }
 
 namespace {
 

@@ -18,8 +18,8 @@ uint8_t ByteToBcd(int8_t v);
 
 // Two upper-case hex digits, the byte as stored (BCD shows as its digits).
 std::string HexByte(uint8_t b);
-std::string ClockDateText(const TClock& c);  // "31.12.09"
-std::string ClockTimeText(const TClock& c);  // "23:59:05"
+std::string ClockDateText(const TClock& c);     // "31.12.09"
+std::string ClockTimeText(const TClock& c);     // "23:59:05"
 std::string ClockHourMinText(const TClock& c);  // "23:59"
 
 // ------------------------------------------------------- typed numbers

@@ -7,33 +7,33 @@
 namespace zl {
 
 enum class Cmd : uint8_t {
-    InfoRd = 3,        // identity text
-    AddrWr = 4,        // network address (viewer only)
-    AddrRd = 5,        // network address (viewer only)
-    StateRd = 6,       // live state of a channel
+    InfoRd = 3,   // identity text
+    AddrWr = 4,   // network address (viewer only)
+    AddrRd = 5,   // network address (viewer only)
+    StateRd = 6,  // live state of a channel
     SerialRd = 7,
-    SerialWr = 8,      // viewer only
-    CommentRd = 9,     // installation text
-    CommentWr = 10,    // viewer only
+    SerialWr = 8,    // viewer only
+    CommentRd = 9,   // installation text
+    CommentWr = 10,  // viewer only
     ClockRd = 11,
     ClockWr = 12,
     ReleRdKf = 13,
     ReleWrKf = 14,
     HolidaysRd = 15,
     HolidaysWr = 16,
-    UstavkaRd = 17,    // one day of the week schedule
+    UstavkaRd = 17,  // one day of the week schedule
     UstavkaWr = 18,
-    GrafRd = 19,       // part of the return-water graph
+    GrafRd = 19,  // part of the return-water graph
     GrafWr = 20,
     PasswordWr = 22,
-    TsRd = 23,         // one temperature sensor
+    TsRd = 23,  // one temperature sensor
     TsWr = 24,
     ChannelRdKf = 25,
     ChannelWrKf = 26,
     ReleControl = 27,  // relay by hand
     ChControl = 28,    // valve by hand
     ArcErase = 29,
-    ArcRd = 30,        // one archive block (viewer only)
+    ArcRd = 30,  // one archive block (viewer only)
 };
 
 constexpr uint8_t code(Cmd c) { return static_cast<uint8_t>(c); }

@@ -65,11 +65,17 @@ char32_t nextCodePoint(std::string_view s, size_t& i)
     char32_t c;
     char32_t min;
     if ((b0 & 0xE0) == 0xC0) {
-        n = 1; c = b0 & 0x1F; min = 0x80;
+        n = 1;
+        c = b0 & 0x1F;
+        min = 0x80;
     } else if ((b0 & 0xF0) == 0xE0) {
-        n = 2; c = b0 & 0x0F; min = 0x800;
+        n = 2;
+        c = b0 & 0x0F;
+        min = 0x800;
     } else if ((b0 & 0xF8) == 0xF0) {
-        n = 3; c = b0 & 0x07; min = 0x10000;
+        n = 3;
+        c = b0 & 0x07;
+        min = 0x10000;
     } else {
         ++i;
         return 0xFFFD;

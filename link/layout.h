@@ -17,13 +17,18 @@ namespace zl {
 namespace layout {
 
 template <class V>
-struct IsArray : std::false_type {};
+struct IsArray : std::false_type {
+};
 template <class E, size_t N>
-struct IsArray<std::array<E, N>> : std::true_type {};
+struct IsArray<std::array<E, N>> : std::true_type {
+};
 
 template <class T>
-concept Record = requires {
-    { T::kSize } -> std::convertible_to<size_t>;
+concept Record = requires
+{
+    {
+        T::kSize
+        } -> std::convertible_to<size_t>;
     fieldsOf(std::type_identity<T>{});
 };
 
@@ -71,8 +76,7 @@ constexpr auto spans()
 {
     return std::apply(
         [](const auto&... f) {
-            return std::array<Span, sizeof...(f)>{
-                Span{f.offset, std::decay_t<decltype(f)>::width}...};
+            return std::array<Span, sizeof...(f)>{Span{f.offset, std::decay_t<decltype(f)>::width}...};
         },
         fields<T>());
 }

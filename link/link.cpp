@@ -18,10 +18,7 @@ bool Link::readRequest(Cmd cmd, uint8_t len, size_t need)
     return exchange(cmd, len, timing.replyMs) && TxLen >= need;
 }
 
-bool Link::writeAccepted() const
-{
-    return TxLen == 1 && RxBuf[0] == 0;
-}
+bool Link::writeAccepted() const { return TxLen == 1 && RxBuf[0] == 0; }
 
 bool Link::writeRequest(Cmd cmd, uint8_t len, int32_t timeoutMs)
 {
@@ -41,15 +38,9 @@ bool Link::control(Cmd cmd, uint8_t channel, uint8_t manual, uint8_t& inout)
 
 // --- identification ----------------------------------------------------------
 
-bool Link::ZL_Info_Rd(std::string& text)
-{
-    return readText(Cmd::InfoRd, text, timing.replyMs);
-}
+bool Link::ZL_Info_Rd(std::string& text) { return readText(Cmd::InfoRd, text, timing.replyMs); }
 
-bool Link::ZL_Comment_Rd(std::string& text)
-{
-    return readText(Cmd::CommentRd, text, timing.replyMs);
-}
+bool Link::ZL_Comment_Rd(std::string& text) { return readText(Cmd::CommentRd, text, timing.replyMs); }
 
 bool Link::ZL_Serial_Rd(uint16_t& serial)
 {

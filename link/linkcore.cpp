@@ -10,10 +10,7 @@ bool validPort(int32_t port) { return port >= 1 && port <= 255; }
 
 }  // namespace
 
-std::string portName(int32_t port)
-{
-    return "COM" + std::to_string(port);
-}
+std::string portName(int32_t port) { return "COM" + std::to_string(port); }
 
 LinkCore::LinkCore(size_t txSize, size_t rxSize) : TxBuf(txSize, 0), RxBuf(rxSize, 0) {}
 
@@ -73,10 +70,7 @@ void LinkCore::ClosePort()
     ActivePort = 0;
 }
 
-std::string LinkCore::portErrorText(zlframe::PortError e)
-{
-    return zlframe::portErrorText(e);
-}
+std::string LinkCore::portErrorText(zlframe::PortError e) { return zlframe::portErrorText(e); }
 
 bool LinkCore::send(Cmd cmd, uint8_t len)
 {
@@ -90,8 +84,8 @@ bool LinkCore::send(Cmd cmd, uint8_t len)
 
 bool LinkCore::receive(int32_t timeoutMs)
 {
-    const bool got = RxFrame(timeoutMs, &DevAddr, &TxCmd, &TxLen, RxBuf.data(),
-                             static_cast<uint32_t>(RxBuf.size())) != 0;
+    const bool got =
+        RxFrame(timeoutMs, &DevAddr, &TxCmd, &TxLen, RxBuf.data(), static_cast<uint32_t>(RxBuf.size())) != 0;
     failed_ = got ? Step::None : Step::Receive;
     return got;
 }

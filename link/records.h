@@ -26,15 +26,14 @@ constexpr auto fieldsOf(std::type_identity<TClock>)
 {
     using R = TClock;
     using layout::field;
-    return std::tuple{field(&R::Sec, 0),     field(&R::Min, 1), field(&R::Hour, 2),
-                      field(&R::WeekDay, 3), field(&R::Day, 4), field(&R::Month, 5),
-                      field(&R::Year, 6)};
+    return std::tuple{field(&R::Sec, 0), field(&R::Min, 1),   field(&R::Hour, 2), field(&R::WeekDay, 3),
+                      field(&R::Day, 4), field(&R::Month, 5), field(&R::Year, 6)};
 }
 
 struct TChannelState {  // 28 bytes
     static constexpr size_t kSize = 28;
-    int16_t TDir = 0, TRet = 0, Tp1 = 0, Tp2 = 0, Tp = 0, TOut = 0, TGraf = 0, TSet = 0,
-            TReq = 0, TVozd = 0, Delta = 0;
+    int16_t TDir = 0, TRet = 0, Tp1 = 0, Tp2 = 0, Tp = 0, TOut = 0, TGraf = 0, TSet = 0, TReq = 0, TVozd = 0,
+            Delta = 0;
     int8_t Mode = 0;
     uint8_t ValveBits = 0;
     uint8_t Reserved = 0;
@@ -60,9 +59,9 @@ struct TChannelKf {  // 37 bytes
     static constexpr size_t kSize = 37;
     uint8_t Mode = 0;
     uint8_t RegType = 0;
-    int16_t Kp = 0, Ki = 0, Kd = 0, DeadTime = 0, ArcPeriod = 0, ArcRewrite = 0, CycleTime = 0,
-            ConstTime = 0, DeadZone = 0, K1 = 0, K2 = 0, Kc = 0, Point1 = 0, Point2 = 0,
-            TRetMax = 0, TDirMin = 0, TDirMax = 0;
+    int16_t Kp = 0, Ki = 0, Kd = 0, DeadTime = 0, ArcPeriod = 0, ArcRewrite = 0, CycleTime = 0, ConstTime = 0,
+            DeadZone = 0, K1 = 0, K2 = 0, Kc = 0, Point1 = 0, Point2 = 0, TRetMax = 0, TDirMin = 0,
+            TDirMax = 0;
     uint8_t Out = 0;
     bool operator==(const TChannelKf&) const = default;
 };
@@ -71,12 +70,12 @@ constexpr auto fieldsOf(std::type_identity<TChannelKf>)
 {
     using R = TChannelKf;
     using layout::field;
-    return std::tuple{field(&R::Mode, 0),       field(&R::RegType, 1),    field(&R::Kp, 2),
-                      field(&R::Ki, 4),         field(&R::Kd, 6),         field(&R::DeadTime, 8),
+    return std::tuple{field(&R::Mode, 0),       field(&R::RegType, 1),     field(&R::Kp, 2),
+                      field(&R::Ki, 4),         field(&R::Kd, 6),          field(&R::DeadTime, 8),
                       field(&R::ArcPeriod, 10), field(&R::ArcRewrite, 12), field(&R::CycleTime, 14),
-                      field(&R::ConstTime, 16), field(&R::DeadZone, 18),  field(&R::K1, 20),
-                      field(&R::K2, 22),        field(&R::Kc, 24),        field(&R::Point1, 26),
-                      field(&R::Point2, 28),    field(&R::TRetMax, 30),   field(&R::TDirMin, 32),
+                      field(&R::ConstTime, 16), field(&R::DeadZone, 18),   field(&R::K1, 20),
+                      field(&R::K2, 22),        field(&R::Kc, 24),         field(&R::Point1, 26),
+                      field(&R::Point2, 28),    field(&R::TRetMax, 30),    field(&R::TDirMin, 32),
                       field(&R::TDirMax, 34),   field(&R::Out, 36)};
 }
 
@@ -108,8 +107,7 @@ constexpr auto fieldsOf(std::type_identity<TUstavka>)
 {
     using R = TUstavka;
     using layout::field;
-    return std::tuple{field(&R::Hour, 0), field(&R::Min, 1), field(&R::Temp, 2),
-                      field(&R::Rele, 4)};
+    return std::tuple{field(&R::Hour, 0), field(&R::Min, 1), field(&R::Temp, 2), field(&R::Rele, 4)};
 }
 
 struct THoliday {  // 2 bytes, plain numbers; the table is sixteen in a row
@@ -138,8 +136,7 @@ constexpr auto fieldsOf(std::type_identity<TTsRec>)
 {
     using R = TTsRec;
     using layout::field;
-    return std::tuple{field(&R::Value, 0), field(&R::Kb, 2), field(&R::Kc, 4),
-                      field(&R::Errors, 6)};
+    return std::tuple{field(&R::Value, 0), field(&R::Kb, 2), field(&R::Kc, 4), field(&R::Errors, 6)};
 }
 
 struct TRetGraf {  // 102 bytes; point k belongs to outside temperature k - 35 C
@@ -166,7 +163,7 @@ struct TArchiveRecord {  // 32 bytes
     static constexpr size_t kMarkerOffset = 28;
     TClock Stamp;
     int16_t TDir = 0, TRet = 0, Tp1 = 0, Tp2 = 0, Tp = 0, TOut = 0, TGraf = 0, TSet = 0,
-            TReq = 0;  // tenths
+            TReq = 0;   // tenths
     int16_t TVozd = 0;  // raw count
     uint8_t Rele = 0;
     uint32_t Marker = 0;
@@ -177,10 +174,18 @@ constexpr auto fieldsOf(std::type_identity<TArchiveRecord>)
 {
     using R = TArchiveRecord;
     using layout::field;
-    return std::tuple{field(&R::Stamp, 0), field(&R::TDir, 7),   field(&R::TRet, 9),
-                      field(&R::Tp1, 11),  field(&R::Tp2, 13),   field(&R::Tp, 15),
-                      field(&R::TOut, 17), field(&R::TGraf, 19), field(&R::TSet, 21),
-                      field(&R::TReq, 23), field(&R::TVozd, 25), field(&R::Rele, 27),
+    return std::tuple{field(&R::Stamp, 0),
+                      field(&R::TDir, 7),
+                      field(&R::TRet, 9),
+                      field(&R::Tp1, 11),
+                      field(&R::Tp2, 13),
+                      field(&R::Tp, 15),
+                      field(&R::TOut, 17),
+                      field(&R::TGraf, 19),
+                      field(&R::TSet, 21),
+                      field(&R::TReq, 23),
+                      field(&R::TVozd, 25),
+                      field(&R::Rele, 27),
                       field(&R::Marker, R::kMarkerOffset)};
 }
 
@@ -191,8 +196,8 @@ struct TArchiveSettings {  // 32 bytes; the coefficient set's values, in another
     TClock Stamp;
     uint8_t Mode = 0;
     uint8_t RegType = 0;
-    int16_t K1 = 0, K2 = 0, Point1 = 0, Point2 = 0, Kc = 0, CycleTime = 0, ConstTime = 0, Kp = 0,
-            Ki = 0, Kd = 0, DeadTime = 0;
+    int16_t K1 = 0, K2 = 0, Point1 = 0, Point2 = 0, Kc = 0, CycleTime = 0, ConstTime = 0, Kp = 0, Ki = 0,
+            Kd = 0, DeadTime = 0;
     uint8_t Marker = 0;
     bool operator==(const TArchiveSettings&) const = default;
 };
@@ -205,8 +210,7 @@ constexpr auto fieldsOf(std::type_identity<TArchiveSettings>)
                       field(&R::K1, 9),         field(&R::K2, 11),       field(&R::Point1, 13),
                       field(&R::Point2, 15),    field(&R::Kc, 17),       field(&R::CycleTime, 19),
                       field(&R::ConstTime, 21), field(&R::Kp, 23),       field(&R::Ki, 25),
-                      field(&R::Kd, 27),        field(&R::DeadTime, 29),
-                      field(&R::Marker, R::kMarkerOffset)};
+                      field(&R::Kd, 27),        field(&R::DeadTime, 29), field(&R::Marker, R::kMarkerOffset)};
 }
 
 // Geometry of the archive memory: the same size whatever the channel count,
@@ -242,8 +246,7 @@ constexpr uint32_t archiveRecordOffset(int channel, int channels, uint32_t slot)
 }
 constexpr uint32_t archiveSettingsOffset(int channel, int channels, uint32_t j)
 {
-    return archiveRecordOffset(channel, channels, archiveRecordCount(channels)) +
-           j * kArchiveSlotSize;
+    return archiveRecordOffset(channel, channels, archiveRecordCount(channels)) + j * kArchiveSlotSize;
 }
 
 constexpr size_t kUstavkaPerDay = 6;

@@ -91,7 +91,9 @@ zl::TArchiveRecord sample(const ChannelModel& m, int channel, uint32_t seed, int
     zl::TArchiveRecord r;
     r.Stamp = clockAt(t);
     r.Marker = zl::TArchiveRecord::kMarker;
-    auto jitter = [&](int field) { return noise(seed, static_cast<uint64_t>(t), 16 * (channel + 1) + field); };
+    auto jitter = [&](int field) {
+        return noise(seed, static_cast<uint64_t>(t), 16 * (channel + 1) + field);
+    };
 
     r.TOut = tenths(outside(seed, t));
     const double x = std::clamp(r.TOut / 10.0 + 35, 0.0, 50.0);
@@ -100,8 +102,7 @@ zl::TArchiveRecord sample(const ChannelModel& m, int channel, uint32_t seed, int
     r.TGraf = tenths(m.graf.Points[i] * (1 - f) + m.graf.Points[i + 1] * f);
 
     const int day = r.Stamp.WeekDay;
-    const zl::TUstavka& point =
-        schedulePoint(m.week[day], fromBcd(r.Stamp.Hour) * 60 + fromBcd(r.Stamp.Min));
+    const zl::TUstavka& point = schedulePoint(m.week[day], fromBcd(r.Stamp.Hour) * 60 + fromBcd(r.Stamp.Min));
     const bool hot = isHotWater(m.kf.Mode);
     double lo = m.kf.TDirMin, hi = m.kf.TDirMax;
     if (lo >= hi)
@@ -157,8 +158,8 @@ ArchivePlan archivePlan(int channel, int channels)
     return p;
 }
 
-void makeArchive(std::vector<uint8_t>& image, int channels,
-                 const std::array<ChannelModel, 2>& ch, uint32_t seed)
+void makeArchive(std::vector<uint8_t>& image, int channels, const std::array<ChannelModel, 2>& ch,
+                 uint32_t seed)
 {
     image.assign(zl::kArchiveSize, 0xFF);
     const int64_t newest = secondsOf(kArchiveNewest);

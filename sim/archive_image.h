@@ -20,15 +20,15 @@ namespace zlsim {
 // The erased run follows the newest record (the ring erases a whole 4 KiB
 // sector ahead of itself); every other slot holds a sample.
 struct ArchivePlan {
-    uint32_t records = 0;       // RecordCount
+    uint32_t records = 0;  // RecordCount
     bool wrapped = false;
-    uint32_t oldest = 0;        // slot of the oldest sample
-    uint32_t newest = 0;        // slot of the newest sample
-    uint32_t samples = 0;       // slots holding a sample, torn and damaged ones included
-    uint32_t erasedFrom = 0;    // erased run: every byte 0xFF
+    uint32_t oldest = 0;      // slot of the oldest sample
+    uint32_t newest = 0;      // slot of the newest sample
+    uint32_t samples = 0;     // slots holding a sample, torn and damaged ones included
+    uint32_t erasedFrom = 0;  // erased run: every byte 0xFF
     uint32_t erasedCount = 0;
-    uint32_t torn = 0;          // a sample whose marker was never written (FF FF FF FF)
-    uint32_t badMarker = 0;     // a sample whose marker reads 33 12 00 01
+    uint32_t torn = 0;             // a sample whose marker was never written (FF FF FF FF)
+    uint32_t badMarker = 0;        // a sample whose marker reads 33 12 00 01
     uint32_t tp2MissingFrom = 0;   // Tp2 reads zl::kMissing from here ...
     uint32_t tp2MissingCount = 0;  // ... for this many slots (a broken sensor)
     uint32_t tdirMissing = 0;      // TDir reads zl::kMissing here (one bad reading)
@@ -51,7 +51,7 @@ constexpr zl::TClock kArchiveNewest{0x00, 0x00, 0x09, 1, 0x15, 0x01, 0x24};
 // Fills `image` (resized to zl::kArchiveSize) for the controller's channels,
 // from their coefficient sets, schedules and graphs. The same seed gives the
 // same bytes.
-void makeArchive(std::vector<uint8_t>& image, int channels,
-                 const std::array<ChannelModel, 2>& ch, uint32_t seed);
+void makeArchive(std::vector<uint8_t>& image, int channels, const std::array<ChannelModel, 2>& ch,
+                 uint32_t seed);
 
 }  // namespace zlsim

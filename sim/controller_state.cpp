@@ -36,8 +36,8 @@ bool validClock(const zl::TClock& c)
             return false;
     const int month = fromBcd(c.Month);
     const int day = fromBcd(c.Day);
-    return fromBcd(c.Sec) < 60 && fromBcd(c.Min) < 60 && fromBcd(c.Hour) < 24 &&
-           c.WeekDay >= 1 && c.WeekDay <= 7 && month >= 1 && month <= 12 && day >= 1 &&
+    return fromBcd(c.Sec) < 60 && fromBcd(c.Min) < 60 && fromBcd(c.Hour) < 24 && c.WeekDay >= 1 &&
+           c.WeekDay <= 7 && month >= 1 && month <= 12 && day >= 1 &&
            day <= daysInMonth(month, fromBcd(c.Year));
 }
 
@@ -68,17 +68,17 @@ zl::TDaySchedule heatingDay(bool weekend)
 {
     using U = zl::TUstavka;
     if (weekend)
-        return {U{7, 0, 210, 1}, U{10, 0, 210, 1}, U{14, 0, 210, 1}, U{18, 0, 210, 1},
-                U{22, 0, 180, 0}, U{23, 30, 170, 0}};
-    return {U{6, 0, 210, 1}, U{8, 30, 200, 1}, U{17, 0, 210, 1}, U{22, 0, 180, 0},
-            U{23, 0, 170, 0}, U{23, 30, 170, 0}};
+        return {U{7, 0, 210, 1},  U{10, 0, 210, 1}, U{14, 0, 210, 1},
+                U{18, 0, 210, 1}, U{22, 0, 180, 0}, U{23, 30, 170, 0}};
+    return {U{6, 0, 210, 1},  U{8, 30, 200, 1}, U{17, 0, 210, 1},
+            U{22, 0, 180, 0}, U{23, 0, 170, 0}, U{23, 30, 170, 0}};
 }
 
 zl::TDaySchedule hotWaterDay()
 {
     using U = zl::TUstavka;
-    return {U{5, 0, 550, 1}, U{8, 0, 500, 1}, U{12, 0, 500, 1}, U{17, 0, 550, 1},
-            U{22, 0, 450, 0}, U{23, 0, 450, 0}};
+    return {U{5, 0, 550, 1},  U{8, 0, 500, 1},  U{12, 0, 500, 1},
+            U{17, 0, 550, 1}, U{22, 0, 450, 0}, U{23, 0, 450, 0}};
 }
 
 zl::TClock hostClock()
@@ -102,16 +102,12 @@ zl::TClock hostClock()
 uint8_t valveBits(const ChannelModel& m)
 {
     const bool open = m.valvePos >= kValveMax, closed = m.valvePos <= 0;
-    return static_cast<uint8_t>((m.valveDir > 0 && !open ? 0x02 : 0) |
-                                (m.valveDir < 0 && !closed ? 0x04 : 0) |
-                                (open && m.valveDir >= 0 ? 0x08 : 0) |
-                                (closed && m.valveDir <= 0 ? 0x10 : 0));
+    return static_cast<uint8_t>(
+        (m.valveDir > 0 && !open ? 0x02 : 0) | (m.valveDir < 0 && !closed ? 0x04 : 0) |
+        (open && m.valveDir >= 0 ? 0x08 : 0) | (closed && m.valveDir <= 0 ? 0x10 : 0));
 }
 
-int16_t clamp16(double v)
-{
-    return static_cast<int16_t>(std::lround(std::clamp(v, -32768.0, 32767.0)));
-}
+int16_t clamp16(double v) { return static_cast<int16_t>(std::lround(std::clamp(v, -32768.0, 32767.0))); }
 
 }  // namespace
 
@@ -121,15 +117,9 @@ std::string defaultIdentity(int channels)
 }
 
 ControllerState::ControllerState(int channels_, uint16_t serial_, std::string identityCp1251,
-                                 std::string installationCp1251, uint32_t seed,
-                                 uint32_t archiveSeed)
-    : channels(channels_ == 1 ? 1 : 2),
-      address(1),
-      serial(serial_),
-      identity(std::move(identityCp1251)),
-      installation(std::move(installationCp1251)),
-      clock(hostClock()),
-      rng_(seed ? seed : 0x9E3779B9u)
+                                 std::string installationCp1251, uint32_t seed, uint32_t archiveSeed)
+    : channels(channels_ == 1 ? 1 : 2), address(1), serial(serial_), identity(std::move(identityCp1251)),
+      installation(std::move(installationCp1251)), clock(hostClock()), rng_(seed ? seed : 0x9E3779B9u)
 {
     if (identity.empty())
         identity = zl::cp1251::fromUtf8(defaultIdentity(channels));
@@ -185,8 +175,8 @@ ControllerState::ControllerState(int channels_, uint16_t serial_, std::string id
         setPoints(c);
         const bool hot = isHotWater(m.kf.Mode);
         const double lo = hot ? 100 : 250, hi = hot ? 750 : 950;
-        m.valvePos = static_cast<int>(std::clamp((m.state.TSet - lo) / (hi - lo) * kValveMax, 0.0,
-                                                 double(kValveMax)));
+        m.valvePos =
+            static_cast<int>(std::clamp((m.state.TSet - lo) / (hi - lo) * kValveMax, 0.0, double(kValveMax)));
         Live& l = live_[c];
         l.dir = m.state.TSet;
         l.ret = l.dir - (hot ? 50 : 80);
@@ -239,8 +229,7 @@ double ControllerState::rnd()
 
 // ---- requests -------------------------------------------------------------
 
-std::optional<std::vector<uint8_t>> ControllerState::handle(uint8_t cmd,
-                                                            const std::vector<uint8_t>& data)
+std::optional<std::vector<uint8_t>> ControllerState::handle(uint8_t cmd, const std::vector<uint8_t>& data)
 {
     const size_t n = data.size();
     const uint8_t* p = data.data();
@@ -435,16 +424,15 @@ std::optional<std::vector<uint8_t>> ControllerState::handle(uint8_t cmd,
         // gets no answer.
         if (n != 5)
             return std::nullopt;
-        const uint32_t offset = static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) |
-                                static_cast<uint32_t>(p[3]) << 24;
+        const uint32_t offset =
+            static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
         if (p[4] == 0 || offset >= archive.size())
             return std::nullopt;
         const size_t end = std::min<size_t>(size_t{offset} + p[4], archive.size());
         return Bytes(archive.begin() + offset, archive.begin() + static_cast<ptrdiff_t>(end));
     }
 
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -575,8 +563,7 @@ const zl::TUstavka& ControllerState::pointNow(int c) const
     return schedulePoint(ch[c].week[dayIndex], fromBcd(clock.Hour) * 60 + fromBcd(clock.Min));
 }
 
-uint8_t releRule(const ChannelModel& m, int16_t tdir, int16_t tret, int16_t tout,
-                 const zl::TUstavka& point)
+uint8_t releRule(const ChannelModel& m, int16_t tdir, int16_t tret, int16_t tout, const zl::TUstavka& point)
 {
     if (m.kf.Mode == 0)
         return 0;
@@ -637,8 +624,8 @@ void ControllerState::stepChannel(int c)
                     const double err = st.TSet - l.dir;
                     const double dz = std::max<int>(m.kf.DeadZone, 5);
                     if (std::abs(err) > dz) {
-                        l.pulseLeft = std::min<int>(l.cycleLeft,
-                                                    static_cast<int>(std::ceil(std::abs(err) / 20)));
+                        l.pulseLeft =
+                            std::min<int>(l.cycleLeft, static_cast<int>(std::ceil(std::abs(err) / 20)));
                         l.pulseDir = err > 0 ? 1 : -1;
                     } else {
                         l.pulseLeft = 0;

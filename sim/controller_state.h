@@ -34,8 +34,8 @@ constexpr int kValveStrokeSeconds = 60;  // closed to open
 class ControllerState {
 public:
     // `seed` moves the live values, `archiveSeed` the archive's (archive_image.h).
-    ControllerState(int channels, uint16_t serial, std::string identityCp1251,
-                    std::string installationCp1251, uint32_t seed, uint32_t archiveSeed = 1);
+    ControllerState(int channels, uint16_t serial, std::string identityCp1251, std::string installationCp1251,
+                    uint32_t seed, uint32_t archiveSeed = 1);
 
     int channels;
     uint8_t address;
@@ -44,11 +44,11 @@ public:
     std::string installation;  // CP1251 bytes
     uint16_t password = 0;
     std::array<uint8_t, 2> addrGuard = zl::kAddrWriteGuardDefault;  // of the address write
-    zl::TClock clock;          // running clock, advanced by tick()
+    zl::TClock clock;                                               // running clock, advanced by tick()
     zl::THolidays holidays{};
     zl::TSensors sensors{};
     std::array<ChannelModel, 2> ch{};
-    bool frozen = false;       // tests: stop the live values moving
+    bool frozen = false;  // tests: stop the live values moving
     // The archive memory, zl::kArchiveSize bytes, laid out as archive_image.h
     // tells. Samples are not added as time passes.
     std::vector<uint8_t> archive;
@@ -100,7 +100,6 @@ std::string defaultIdentity(int channels);  // UTF-8
 // The week schedule's point in force at a minute of the day.
 const zl::TUstavka& schedulePoint(const zl::TDaySchedule& day, int minuteOfDay);
 // The relay as the channel's automatic rule sets it for these values.
-uint8_t releRule(const ChannelModel& m, int16_t tdir, int16_t tret, int16_t tout,
-                 const zl::TUstavka& point);
+uint8_t releRule(const ChannelModel& m, int16_t tdir, int16_t tret, int16_t tout, const zl::TUstavka& point);
 
 }  // namespace zlsim

@@ -264,7 +264,7 @@ int main(int argc, char** argv)
         const Option* option = findOption(arg);
         if (!option)
             return usageError(arg.rfind("--", 0) == 0 ? "unknown option " + arg
-                                                       : "unexpected argument " + arg);
+                                                      : "unexpected argument " + arg);
         if (!option->arg && inlineValue)
             return usageError("option " + arg + " takes no value");
         if (!option->apply) {
@@ -301,8 +301,7 @@ int main(int argc, char** argv)
     std::error_code ec;
     std::filesystem::create_directories(opts.portsDir, ec);
     if (ec) {
-        std::fprintf(stderr, "zlsim: cannot create %s: %s\n", opts.portsDir.c_str(),
-                     ec.message().c_str());
+        std::fprintf(stderr, "zlsim: cannot create %s: %s\n", opts.portsDir.c_str(), ec.message().c_str());
         return 1;
     }
 
@@ -314,8 +313,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("zlsim: COM%d -> %s at %d baud, address %d, channels %d\n", opts.comNumber,
-                sim.slavePath().c_str(), static_cast<int>(opts.speed), opts.address,
-                opts.channels);
+                sim.slavePath().c_str(), static_cast<int>(opts.speed), opts.address, opts.channels);
     if (faults.any())
         std::printf("zlsim: faults: %s\n", faultSummary(faults).c_str());
     if (!opts.requestLog.empty())
@@ -323,8 +321,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     int sig = 0;
-    while (sigwait(&sigs, &sig) != 0) {
-    }
+    while (sigwait(&sigs, &sig) != 0) {}
     sim.stop();
     return 0;
 }

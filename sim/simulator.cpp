@@ -81,10 +81,9 @@ std::string logLine(std::chrono::system_clock::time_point when, const zlframe::F
                     const std::string& outcome)
 {
     const auto sinceEpoch = when.time_since_epoch();
-    const std::time_t secs =
-        std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count();
-    const int ms = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() % 1000);
+    const std::time_t secs = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count();
+    const int ms =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() % 1000);
     std::tm tm{};
     ::localtime_r(&secs, &tm);
     char stamp[32];
@@ -107,8 +106,7 @@ std::string logLine(std::chrono::system_clock::time_point when, const zlframe::F
 
 struct Simulator::Impl {
     explicit Impl(const SimOptions& o)
-        : state(o.channels, o.serial,
-                o.identity.empty() ? std::string() : zl::cp1251::fromUtf8(o.identity),
+        : state(o.channels, o.serial, o.identity.empty() ? std::string() : zl::cp1251::fromUtf8(o.identity),
                 zl::cp1251::fromUtf8(o.installation), o.seed, o.archiveSeed),
           noise(o.seed)
     {
@@ -152,9 +150,7 @@ struct Simulator::Impl {
     bool speedMatches(speed_t want) const;
 };
 
-Simulator::Simulator(SimOptions opts) : opts_(std::move(opts)), impl_(std::make_unique<Impl>(opts_))
-{
-}
+Simulator::Simulator(SimOptions opts) : opts_(std::move(opts)), impl_(std::make_unique<Impl>(opts_)) {}
 
 Simulator::~Simulator() { stop(); }
 
@@ -191,8 +187,7 @@ bool Simulator::start(std::string* error)
     };
 
     if (!opts_.requestLog.empty()) {
-        d.logFd = ::open(opts_.requestLog.c_str(),
-                         O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+        d.logFd = ::open(opts_.requestLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
         if (d.logFd < 0)
             return fail("request log " + opts_.requestLog);
     }
@@ -233,8 +228,8 @@ bool Simulator::start(std::string* error)
     // Publish under a temporary name and rename over whatever is there, so a
     // link left behind by a killed simulator is simply replaced.
     const std::string link = publishedPath();
-    const std::string tmp = link + ".tmp" + std::to_string(::getpid()) + "-" +
-                            std::to_string(reinterpret_cast<uintptr_t>(this));
+    const std::string tmp =
+        link + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this));
     ::unlink(tmp.c_str());
     if (::symlink(name, tmp.c_str()) != 0)
         return fail("symlink " + tmp);
@@ -378,8 +373,7 @@ void Simulator::Impl::run(const SimOptions& opts)
             break;
         if (fds[2].revents & POLLIN) {
             alignas(inotify_event) char events[1024];
-            while (::read(closes, events, sizeof events) > 0) {
-            }
+            while (::read(closes, events, sizeof events) > 0) {}
             watchUntil = Clock::now() + kReleaseWatch;
             continue;
         }
@@ -412,8 +406,8 @@ void Simulator::Impl::run(const SimOptions& opts)
     }
 }
 
-void Simulator::Impl::writeLog(std::chrono::system_clock::time_point received,
-                               const zlframe::Frame& req, const std::string& outcome)
+void Simulator::Impl::writeLog(std::chrono::system_clock::time_point received, const zlframe::Frame& req,
+                               const std::string& outcome)
 {
     if (logFd < 0)
         return;
@@ -468,8 +462,7 @@ void Simulator::Impl::answer(const SimOptions& opts, const zlframe::Frame& req, 
     const size_t length =
         f.lengthDelta == 0
             ? data->size()
-            : static_cast<size_t>(
-                  std::clamp<long>(static_cast<long>(data->size()) + f.lengthDelta, 0, 255));
+            : static_cast<size_t>(std::clamp<long>(static_cast<long>(data->size()) + f.lengthDelta, 0, 255));
     if (logFd >= 0)
         writeLog(received, req, describeReply(f, from, length));
 

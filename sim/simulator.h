@@ -21,19 +21,19 @@
 namespace zlsim {
 
 struct SimOptions {
-    std::string portsDir;          // where COMn is published (symlink to the pty)
+    std::string portsDir;  // where COMn is published (symlink to the pty)
     int comNumber = 1;
     uint8_t address = 1;
-    int channels = 2;              // 1 or 2
+    int channels = 2;  // 1 or 2
     uint16_t serial = 1234;
-    std::string installation;      // UTF-8; sent in CP1251
-    std::string identity;          // UTF-8; empty = built from `channels`
+    std::string installation;  // UTF-8; sent in CP1251
+    std::string identity;      // UTF-8; empty = built from `channels`
     int32_t speed = 115200;
-    bool pacing = false;           // each byte takes its wire time at `speed`
-    uint32_t seed = 1;             // for the live state's movement
-    uint32_t archiveSeed = 1;      // for the archive's values (archive_image.h)
+    bool pacing = false;       // each byte takes its wire time at `speed`
+    uint32_t seed = 1;         // for the live state's movement
+    uint32_t archiveSeed = 1;  // for the archive's values (archive_image.h)
     std::array<uint8_t, 2> addrGuard = zl::kAddrWriteGuardDefault;  // address write's guard code
-    std::string requestLog;        // a file: one line per request received; empty = none
+    std::string requestLog;  // a file: one line per request received; empty = none
 };
 
 // Faults apply to every reply until changed; `skip` replies first come
@@ -41,19 +41,18 @@ struct SimOptions {
 // which the simulator answers normally again. Requests that get no reply
 // anyway (another address, an unknown command) count for neither.
 struct Faults {
-    bool silent = false;           // no reply
-    int delayMs = 0;               // reply late by this much
+    bool silent = false;  // no reply
+    int delayMs = 0;      // reply late by this much
     bool badCrc = false;
-    int noiseBytes = 0;            // random bytes before the reply
-    bool foreignAddress = false;   // reply from address + 1
-    int lengthDelta = 0;           // reply data cut (<0) or padded (>0)
+    int noiseBytes = 0;           // random bytes before the reply
+    bool foreignAddress = false;  // reply from address + 1
+    int lengthDelta = 0;          // reply data cut (<0) or padded (>0)
     int count = 0;
     int skip = 0;
 
     bool any() const
     {
-        return silent || delayMs > 0 || badCrc || noiseBytes > 0 || foreignAddress ||
-               lengthDelta != 0;
+        return silent || delayMs > 0 || badCrc || noiseBytes > 0 || foreignAddress || lengthDelta != 0;
     }
 };
 

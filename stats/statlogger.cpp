@@ -37,8 +37,8 @@ std::string cp(const QString& s) { return zl::cp1251::fromUtf8(s.toStdString());
 // A device text must not add lines or columns to the file.
 std::string oneField(std::string s)
 {
-    std::replace_if(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; },
-                    ' ');
+    std::replace_if(
+        s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
     return s;
 }
 
@@ -112,11 +112,7 @@ QString errnoText(int err) { return QString::fromStdString(zl::writeErrorText(er
 
 StatLogger::StatLogger(const zl::Link& link, const zl::ToolState& state, zl::Dialogs& dialogs,
                        zl::Guard& guard, QWidget* window, QString datDir)
-    : QObject(window),
-      link_(link),
-      state_(state),
-      dialogs_(dialogs),
-      window_(window),
+    : QObject(window), link_(link), state_(state), dialogs_(dialogs), window_(window),
       datDir_(datDir.isEmpty() ? defaultDatDir() : std::move(datDir)),
       now_([] { return QDateTime::currentDateTime(); })
 {
@@ -161,8 +157,7 @@ void StatLogger::Timer2Timer()
     const std::string head = statfile::header(state_, link_.DevAddr);
     QStringList failures;
     for (int ch = 0; ch < state_.ChannelCount && ch < 2; ++ch) {
-        const QString path =
-            QDir(datDir_).filePath(statfile::fileName(state_.SerialNumber, ch, today));
+        const QString path = QDir(datDir_).filePath(statfile::fileName(state_.SerialNumber, ch, today));
         const QString err = append(path, head, statfile::dataLine(state_, ch, now_()));
         if (!err.isEmpty())
             failures.append(err);
@@ -238,8 +233,7 @@ void StatLogger::report(const QString& text)
         explicit Open(bool& f) : flag(f) { flag = true; }
         ~Open() { flag = false; }
     } open(boxOpen_);
-    dialogs_.message(window_, text, QStringLiteral("Ошибка записи статистики"), zl::MsgIcon::Error,
-                     zl::Ok);
+    dialogs_.message(window_, text, QStringLiteral("Ошибка записи статистики"), zl::MsgIcon::Error, zl::Ok);
 }
 
 }  // namespace tarmis

@@ -47,8 +47,8 @@ public:
     // Files go to `datDir`; empty means "dat" beside the program. Boxes are
     // shown over `window`. Timer2 starts at 10 s, as the form had it, until
     // applyStatInterval() sets the configured period.
-    StatLogger(const zl::Link& link, const zl::ToolState& state, zl::Dialogs& dialogs,
-               zl::Guard& guard, QWidget* window, QString datDir = {});
+    StatLogger(const zl::Link& link, const zl::ToolState& state, zl::Dialogs& dialogs, zl::Guard& guard,
+               QWidget* window, QString datDir = {});
 
     static QString defaultDatDir();
     const QString& datDir() const { return datDir_; }

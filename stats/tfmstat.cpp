@@ -67,14 +67,12 @@ QStringList fieldsOf(QByteArrayView line, int max)
 std::vector<QByteArray> splitLines(const QByteArray& bytes)
 {
     std::vector<QByteArray> lines;
-    forEachLine(bytes, [&](qsizetype begin, qsizetype end) { lines.push_back(bytes.mid(begin, end - begin)); });
+    forEachLine(bytes,
+                [&](qsizetype begin, qsizetype end) { lines.push_back(bytes.mid(begin, end - begin)); });
     return lines;
 }
 
-QStringList splitFields(const QByteArray& line)
-{
-    return fieldsOf(line, INT_MAX);
-}
+QStringList splitFields(const QByteArray& line) { return fieldsOf(line, INT_MAX); }
 
 ShownLines::ShownLines(QByteArray bytes) : bytes_(std::move(bytes))
 {
@@ -188,8 +186,7 @@ void StatGrid::setLines(statview::ShownLines lines)
 }
 
 TfmStat::TfmStat(zl::Dialogs& dialogs, zl::Guard& guard, QString datDir, QWidget* parent)
-    : QWidget(parent),
-      dialogs_(dialogs),
+    : QWidget(parent), dialogs_(dialogs),
       datDir_(datDir.isEmpty() ? StatLogger::defaultDatDir() : std::move(datDir))
 {
     setObjectName("fmStat");

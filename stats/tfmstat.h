@@ -104,7 +104,7 @@ class TfmStat : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kCols = 17;
-    static constexpr int kRows = 2;  // at creation, and the empty rows after a load
+    static constexpr int kRows = 2;       // at creation, and the empty rows after a load
     static constexpr int kColWidth = 64;  // the least a column gets
     static constexpr int kClientWidth = 603;
     static constexpr int kClientHeight = 258;

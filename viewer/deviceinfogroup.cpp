@@ -118,7 +118,8 @@ void DeviceInfoGroup::btWriteInfoClick()
     // Characters CP1251 cannot hold go as '?'; the field takes 32 bytes.
     const std::string comment = toCp1251(edComment->text());
 
-    if (!(ctx_.link.ZL_Addr_Wr(newAddr) && ctx_.link.ZL_Serial_Wr(serial) && ctx_.link.ZL_Comment_Wr(comment)))
+    if (!(ctx_.link.ZL_Addr_Wr(newAddr) && ctx_.link.ZL_Serial_Wr(serial) &&
+          ctx_.link.ZL_Comment_Wr(comment)))
         showFailure();
     // Whatever came of it, the fields show what the controller holds now.
     btReadInfoClick();
@@ -126,7 +127,8 @@ void DeviceInfoGroup::btWriteInfoClick()
 
 void DeviceInfoGroup::speSerialDblClick()
 {
-    const zl::InputResult r = ctx_.dialogs.password(window(), QStringLiteral("Введите пароль"), QString(), 255);
+    const zl::InputResult r =
+        ctx_.dialogs.password(window(), QStringLiteral("Введите пароль"), QString(), 255);
     std::string entry = r.accepted ? toCp1251(r.text) : std::string();
     const bool open = lock_.opens(entry);
     for (volatile char& c : entry)

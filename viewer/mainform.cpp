@@ -97,14 +97,11 @@ Busy TMainForm::startJob(Job job)
 }
 
 TMainForm::TMainForm(ViewerLink& link, zl::Dialogs& dialogs, QString iniPath, QWidget* parent)
-    : QMainWindow(parent),
-      link_(link),
-      dialogs_(dialogs),
-      guard_(dialogs, kAppTitle, this),
-      infoContext_{link, dialogs, guard_, [this] { return closed_; },
-                   [this](const QString& text) { Panels[1]->setText(text); }},
-      iniPath_(std::move(iniPath)),
-      reader_(link)
+    : QMainWindow(parent), link_(link), dialogs_(dialogs),
+      guard_(dialogs, kAppTitle, this), infoContext_{
+                                            link, dialogs, guard_, [this] { return closed_; },
+                                            [this](const QString& text) { Panels[1]->setText(text); }},
+      iniPath_(std::move(iniPath)), reader_(link)
 {
     // By URL, never through a command line of our own making.
     openWorkbook = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
@@ -161,10 +158,10 @@ void TMainForm::buildPages(QWidget* client)
         const char* settingsName;
     };
     const Page pages[] = {
-        {TabSheet1, "TabSheet1", "Канал 1", Label5, "Label5", StringGrid1, "StringGrid1", Label6,
-         "Label6", StringGrid2, "StringGrid2"},
-        {TabSheet2, "TabSheet2", "Канал 2", Label7, "Label7", StringGrid3, "StringGrid3", Label8,
-         "Label8", StringGrid4, "StringGrid4"},
+        {TabSheet1, "TabSheet1", "Канал 1", Label5, "Label5", StringGrid1, "StringGrid1", Label6, "Label6",
+         StringGrid2, "StringGrid2"},
+        {TabSheet2, "TabSheet2", "Канал 2", Label7, "Label7", StringGrid3, "StringGrid3", Label8, "Label8",
+         StringGrid4, "StringGrid4"},
     };
     for (const Page& p : pages) {
         p.sheet = new QWidget;
@@ -420,8 +417,7 @@ void TMainForm::bt_DF_ReadClick()
         showMessage(QString::fromUtf8(ArchiveReader::failureText(r.outcome)));
         break;
     case ArchiveReader::Outcome::Stopped:
-    case ArchiveReader::Outcome::Busy:
-        break;
+    case ArchiveReader::Outcome::Busy: break;
     }
 }
 
@@ -456,12 +452,9 @@ void TMainForm::showExportFailure(const ExportResult& result)
     if (!result.detail.empty())
         text += QStringLiteral("\n\n") + QString::fromStdString(result.detail);
     switch (result.failure) {
-    case ExportFailure::None:
-        break;
+    case ExportFailure::None: break;
     case ExportFailure::Workbook:
-    case ExportFailure::Cell:
-        dialogs_.error(this, text, QStringLiteral("Ошибка"));
-        break;
+    case ExportFailure::Cell: dialogs_.error(this, text, QStringLiteral("Ошибка")); break;
     case ExportFailure::NoOffice:
         dialogs_.message(this, text, QStringLiteral("Error"), zl::MsgIcon::None, zl::Ok);
         break;

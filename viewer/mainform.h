@@ -49,8 +49,8 @@ public:
     static constexpr int kProgressHeight = 16;
     static constexpr int kDefaultLeft = 386;
     static constexpr int kDefaultTop = 59;
-    static constexpr int kDataRows = 4220;     // before the first archive read
-    static constexpr int kSettingsRows = 5;    // titles and four records
+    static constexpr int kDataRows = 4220;   // before the first archive read
+    static constexpr int kSettingsRows = 5;  // titles and four records
 
     // Builds the window. Whoever creates it runs FormCreate next, once it
     // can close the window (termination signals), since FormCreate's boxes
@@ -143,7 +143,7 @@ private:
     QString iniPath_;
     std::unique_ptr<zl::IniFile> IniFile;
     ArchiveReader reader_;
-    Job job_ = Job::None;  // the long job running, which lets events through
+    Job job_ = Job::None;         // the long job running, which lets events through
     bool closeWhenIdle_ = false;  // a close asked for during an export
     bool closed_ = false;
     bool shown_ = false;

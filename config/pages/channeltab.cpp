@@ -21,8 +21,7 @@
 
 namespace tarmis {
 
-ChannelTab::ChannelTab(PageContext& ctx, QWidget* parent)
-    : Page(ctx, "tsChannel", parent)
+ChannelTab::ChannelTab(PageContext& ctx, QWidget* parent) : Page(ctx, "tsChannel", parent)
 {
     cbxChannel = new QComboBox(this);
     cbxChannel->setObjectName("cbxChannel");
@@ -129,7 +128,7 @@ void ChannelTab::btWriteAllClick()
     if (!tsRele->collect(rele) || !tsRetGraph->collect(graf))
         return;
 
-    const char* failed = !ctx_.link.ZL_Channel_Wr_Kf(kf, ch) ? "ZL_Channel_Wr_Kf"
+    const char* failed = !ctx_.link.ZL_Channel_Wr_Kf(kf, ch)  ? "ZL_Channel_Wr_Kf"
                          : !ctx_.link.ZL_Rele_Wr_Kf(rele, ch) ? "ZL_Rele_Wr_Kf"
                          : !ctx_.link.ZL_Wr_Graf(graf, ch)    ? "ZL_Wr_Graf"
                                                               : nullptr;

@@ -157,13 +157,9 @@ Entry toFixed(const QString& text, int decimals, int lo, int hi, int16_t& out)
 {
     const zl::Number<int16_t> v = zl::parseFixed(utf8(text), decimals, lo, hi);
     switch (v.error) {
-    case zl::NumberError::None:
-        out = v.value;
-        return Entry::Ok;
-    case zl::NumberError::OutOfRange:
-        return Entry::OutOfRange;
-    case zl::NumberError::NotNumber:
-        break;
+    case zl::NumberError::None: out = v.value; return Entry::Ok;
+    case zl::NumberError::OutOfRange: return Entry::OutOfRange;
+    case zl::NumberError::NotNumber: break;
     }
     return Entry::NotNumber;
 }

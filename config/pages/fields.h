@@ -91,6 +91,5 @@ struct Column {
 // cuts its title; the grid gets just the width that shows every column.
 void setColumns(zl::StringGrid& grid, std::initializer_list<Column> columns);
 
-
 }  // namespace fields
 }  // namespace tarmis

@@ -9,10 +9,7 @@ namespace tarmis {
 namespace {
 
 // Characters with a meaning in Qt's mask language; as literals they are quoted.
-bool isQtMaskMeta(QChar c)
-{
-    return QStringView(u"AaNnXx90Dd#HhBb<>!{}[]\\;").contains(c);
-}
+bool isQtMaskMeta(QChar c) { return QStringView(u"AaNnXx90Dd#HhBb<>!{}[]\\;").contains(c); }
 
 // The input characters of the forms' notation and their Qt counterparts.
 QChar qtInputChar(char c)
@@ -175,7 +172,7 @@ MaskEdit::MaskEdit(std::string_view editMask, QWidget* parent) : QLineEdit(paren
     setInputMask(mask_.qt);
     std::vector<SignFirst::Place> places;
     for (const Position& pos : mask_.positions)
-        places.push_back(!pos.input                      ? SignFirst::Literal
+        places.push_back(!pos.input                   ? SignFirst::Literal
                          : pos.ch == QLatin1Char('#') ? SignFirst::SignPlace
                                                       : SignFirst::OtherInput);
     if (std::count(places.begin(), places.end(), SignFirst::SignPlace) > 1)

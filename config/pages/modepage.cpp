@@ -43,8 +43,7 @@ void ModePage::fill(const zl::TChannelKf& r)
 bool ModePage::collect(zl::TChannelKf& r)
 {
     return take(cbxMode, fields::indexOf(cbxMode), r.Mode) &&
-           take(cbxType, fields::indexOf(cbxType), r.RegType) &&
-           take(cbxOut, fields::indexOf(cbxOut), r.Out);
+           take(cbxType, fields::indexOf(cbxType), r.RegType) && take(cbxOut, fields::indexOf(cbxOut), r.Out);
 }
 
 }  // namespace tarmis

@@ -90,7 +90,8 @@ protected:
     void on(Sender* sender, Signal signal, void (Self::*handler)())
     {
         Self* self = static_cast<Self*>(this);
-        connect(sender, signal, this, [self, handler] { self->guarded([self, handler] { (self->*handler)(); }); });
+        connect(sender, signal, this,
+                [self, handler] { self->guarded([self, handler] { (self->*handler)(); }); });
     }
     void guarded(const std::function<void()>& f);
     static void selectCell(zl::StringGrid* grid, int col, int row);

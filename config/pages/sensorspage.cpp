@@ -20,9 +20,9 @@ constexpr int kKbCol = 4, kKcCol = 5;
 constexpr int kKbMin = 90, kKbMax = 110;  // gain 0,90 .. 1,10
 constexpr int kKcMin = -50, kKcMax = 50;  // offset -5,0 .. 5,0 C
 
-const char* const kOneChannel[] = {"Тсм.(ГВС) Канал 1", "Тобр. Канал 1", "Тп.1 Канал 1",
-                                   "Тп.2 Канал 1", "Тнар."};
-const char* const kTwoChannels[] = {"Тсм.(ГВС) Канал 1", "Тобр. Канал 1", "Тп.1 Канал 1",
+const char* const kOneChannel[] = {"Тсм.(ГВС) Канал 1", "Тобр. Канал 1", "Тп.1 Канал 1", "Тп.2 Канал 1",
+                                   "Тнар."};
+const char* const kTwoChannels[] = {"Тсм.(ГВС) Канал 1", "Тобр. Канал 1",     "Тп.1 Канал 1",
                                     "Тп.2 Канал 1",      "Тсм.(ГВС) Канал 2", "Тобр. Канал 2",
                                     "Тп.1 Канал 2",      "Тп.2 Канал 2",      "Тнар."};
 
@@ -53,12 +53,9 @@ int SensorsPage::shownRows() const
 
 void SensorsPage::layoutGrid()
 {
-    fields::setColumns(*sgTS, {{18, "№"},
-                                  {108, " Название"},
-                                  {54, " Значение"},
-                                  {54, " Ошибок"},
-                                  {36, " Kb"},
-                                  {36, " Kc,C°"}});
+    fields::setColumns(
+        *sgTS,
+        {{18, "№"}, {108, " Название"}, {54, " Значение"}, {54, " Ошибок"}, {36, " Kb"}, {36, " Kc,C°"}});
 
     const int n = shownRows();
     if (n == 0)
@@ -99,12 +96,11 @@ bool SensorsPage::collect(zl::TSensors& sensors)
         int decimals;
         int lo, hi;
         int16_t zl::TTsRec::*field;
-    } cells[] = {{kKbCol, 2, kKbMin, kKbMax, &zl::TTsRec::Kb},
-                 {kKcCol, 1, kKcMin, kKcMax, &zl::TTsRec::Kc}};
+    } cells[] = {{kKbCol, 2, kKbMin, kKbMax, &zl::TTsRec::Kb}, {kKcCol, 1, kKcMin, kKcMax, &zl::TTsRec::Kc}};
     for (int r = 1; r <= shownRows(); ++r)
         for (const auto& c : cells) {
             const auto result = fields::toFixed(sgTS->cell(c.col, r), c.decimals, c.lo, c.hi,
-                                                   sensors[size_t(r - 1)].*c.field);
+                                                sensors[size_t(r - 1)].*c.field);
             if (result == fields::Entry::Ok)
                 continue;
             sgTS->setCurrentCell(r, c.col);

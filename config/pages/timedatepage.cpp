@@ -44,16 +44,15 @@ TimeDatePage::TimeDatePage(PageContext& ctx, QWidget* parent) : Page(ctx, "tsTim
     Label38 = label("Label38", "День недели", 59);
     cbxDay = new QComboBox(this);
     cbxDay->setObjectName("cbxDay");
-    cbxDay->addItems({QStringLiteral("Понедельник"), QStringLiteral("Вторник"),
-                      QStringLiteral("Среда"), QStringLiteral("Четверг"),
-                      QStringLiteral("Пятница"), QStringLiteral("Суббота"),
+    cbxDay->addItems({QStringLiteral("Понедельник"), QStringLiteral("Вторник"), QStringLiteral("Среда"),
+                      QStringLiteral("Четверг"), QStringLiteral("Пятница"), QStringLiteral("Суббота"),
                       QStringLiteral("Воскресенье")});
     cbxDay->setCurrentIndex(6);
     cbxDay->setGeometry(120, 56, 145, 23);
     Label27 = label("Label27", "Время", 91);
     medTime = masked("medTime", "09:99;_", 88);
-    for (auto [l, w] : {std::pair<QLabel*, QWidget*>{Label26, medDate}, {Label38, cbxDay},
-                        {Label27, medTime}})
+    for (auto [l, w] :
+         {std::pair<QLabel*, QWidget*>{Label26, medDate}, {Label38, cbxDay}, {Label27, medTime}})
         l->setBuddy(w);
 
     btClockWrite = new QPushButton(QStringLiteral("Применить"), this);

@@ -18,7 +18,7 @@ public:
     QLabel* Label26 = nullptr;
     QLineEdit* medDate = nullptr;  // dd.mm.yy
     QLabel* Label38 = nullptr;
-    QComboBox* cbxDay = nullptr;   // item i is weekday i + 1, Monday first
+    QComboBox* cbxDay = nullptr;  // item i is weekday i + 1, Monday first
     QLabel* Label27 = nullptr;
     QLineEdit* medTime = nullptr;  // hh:mm
     QPushButton* btClockWrite = nullptr;

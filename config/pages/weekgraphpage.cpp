@@ -49,8 +49,8 @@ WeekGraphPage::WeekGraphPage(PageContext& ctx, QWidget* parent) : Page(ctx, "tsW
     cbxWeekDay->setObjectName("cbxWeekDay");
     cbxWeekDay->addItems({QStringLiteral("Уст. на все дни"), QStringLiteral("Понедельник"),
                           QStringLiteral("Вторник"), QStringLiteral("Среда"), QStringLiteral("Четверг"),
-                          QStringLiteral("Пятница"), QStringLiteral("Суббота"),
-                          QStringLiteral("Воскресенье"), QStringLiteral("Праздничный день")});
+                          QStringLiteral("Пятница"), QStringLiteral("Суббота"), QStringLiteral("Воскресенье"),
+                          QStringLiteral("Праздничный день")});
     cbxWeekDay->setCurrentIndex(kHoliday);
     cbxWeekDay->setGeometry(296, 26, 137, 22);
     Label25 = fields::label(this, "Label25", QStringLiteral("День недели"), cbxWeekDay);
@@ -62,8 +62,9 @@ WeekGraphPage::WeekGraphPage(PageContext& ctx, QWidget* parent) : Page(ctx, "tsW
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
-    Memo1->setPlainText(QStringLiteral("Внимание! Кнопку \n\"Применить\" надо \nнажимать каждый \n"
-                                       "раз после внесения \nизменений в уставки \nлюбого из дней \nнедели. "));
+    Memo1->setPlainText(
+        QStringLiteral("Внимание! Кнопку \n\"Применить\" надо \nнажимать каждый \n"
+                       "раз после внесения \nизменений в уставки \nлюбого из дней \nнедели. "));
     Memo1->setReadOnly(true);
     Memo1->setEnabled(false);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);

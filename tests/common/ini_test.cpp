@@ -90,16 +90,17 @@ TEST_F(IniTest, KeepsForeignContentAndCaseInsensitiveNames)
 {
     // A Windows-made file: CR LF, a foreign section with Cyrillic, comments,
     // odd spacing, a key we do not know, and a last line without an ending.
-    const std::string before = cp("; настройки\r\n"
-                                  "[general]\r\n"
-                                  "LEFT = 100\r\n"
-                                  "Unknown=Котельная №1\r\n"
-                                  "top=200\r\n"
-                                  "\r\n"
-                                  "[Общие]\r\n"
-                                  "Ключ=Значение\r\n"
-                                  "[Other]\r\n"
-                                  "x=1");
+    const std::string before =
+        cp("; настройки\r\n"
+           "[general]\r\n"
+           "LEFT = 100\r\n"
+           "Unknown=Котельная №1\r\n"
+           "top=200\r\n"
+           "\r\n"
+           "[Общие]\r\n"
+           "Ключ=Значение\r\n"
+           "[Other]\r\n"
+           "x=1");
     write(before);
     {
         zl::IniFile ini(path);
@@ -114,19 +115,20 @@ TEST_F(IniTest, KeepsForeignContentAndCaseInsensitiveNames)
         ini.WriteString("Other", "y", "Да");
         ASSERT_TRUE(ini.UpdateFile()) << ini.lastError();
     }
-    const std::string after = cp("; настройки\r\n"
-                                 "[general]\r\n"
-                                 "LEFT =397\r\n"
-                                 "Unknown=Котельная №1\r\n"
-                                 "top=200\r\n"
-                                 "COM port=3\r\n"
-                                 "Interval=5\r\n"
-                                 "\r\n"
-                                 "[Общие]\r\n"
-                                 "Ключ=Значение\r\n"
-                                 "[Other]\r\n"
-                                 "x=1\r\n"
-                                 "y=Да\r\n");
+    const std::string after =
+        cp("; настройки\r\n"
+           "[general]\r\n"
+           "LEFT =397\r\n"
+           "Unknown=Котельная №1\r\n"
+           "top=200\r\n"
+           "COM port=3\r\n"
+           "Interval=5\r\n"
+           "\r\n"
+           "[Общие]\r\n"
+           "Ключ=Значение\r\n"
+           "[Other]\r\n"
+           "x=1\r\n"
+           "y=Да\r\n");
     EXPECT_EQ(read(), after);
     // Read back as written, through a fresh object.
     zl::IniFile again(path);
@@ -152,10 +154,23 @@ TEST_F(IniTest, ValueThatIsNoIntegerGivesTheDefault)
         const char* text;
         int expected;
     } cases[] = {
-        {"42", 42},        {" -7 ", -7},   {"+3", 3},     {"$1F", 31},   {"0x10", 16},
-        {"300", 300},      {"abc", -1},    {"", -1},      {"12abc", -1}, {"1.5", -1},
-        {"1 2", -1},       {"-", -1},      {"$", -1},     {"99999999999", -1},
-        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"2147483648", -1},
+        {"42", 42},
+        {" -7 ", -7},
+        {"+3", 3},
+        {"$1F", 31},
+        {"0x10", 16},
+        {"300", 300},
+        {"abc", -1},
+        {"", -1},
+        {"12abc", -1},
+        {"1.5", -1},
+        {"1 2", -1},
+        {"-", -1},
+        {"$", -1},
+        {"99999999999", -1},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", -1},
     };
     std::string text = "[General]\n";
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -176,7 +191,8 @@ TEST_F(IniTest, FailedWriteKeepsTheOldFile)
     ini.WriteString("General", "Long", std::string(4096, 'x'));
 
     // A file size limit makes write() fail even for root.
-    struct sigaction ignore {}, old {};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &old);
     rlimit saved{};
@@ -219,14 +235,23 @@ TEST_F(IniTest, SavingThroughALinkWritesTheLinkedFileAndKeepsTheLink)
         {"absolute link", {{"tarmis.INI", "@/data/real.INI"}}, "tarmis.INI", "data/real.INI", true},
         {"relative link", {{"tarmis.INI", "data/real.INI"}}, "tarmis.INI", "data/real.INI", true},
         {"relative link out of its folder",
-         {{"conf/tarmis.INI", "../data/real.INI"}}, "conf/tarmis.INI", "data/real.INI", true},
+         {{"conf/tarmis.INI", "../data/real.INI"}},
+         "conf/tarmis.INI",
+         "data/real.INI",
+         true},
         {"chain, each hop relative to its own folder",
-         {{"tarmis.INI", "conf/one.INI"}, {"conf/one.INI", "@/conf/two.INI"},
+         {{"tarmis.INI", "conf/one.INI"},
+          {"conf/one.INI", "@/conf/two.INI"},
           {"conf/two.INI", "../data/real.INI"}},
-         "tarmis.INI", "data/real.INI", true},
+         "tarmis.INI",
+         "data/real.INI",
+         true},
         {"dangling link", {{"tarmis.INI", "data/real.INI"}}, "tarmis.INI", "data/real.INI", false},
-        {"dangling chain", {{"tarmis.INI", "conf/one.INI"}, {"conf/one.INI", "../data/new.INI"}},
-         "tarmis.INI", "data/new.INI", false},
+        {"dangling chain",
+         {{"tarmis.INI", "conf/one.INI"}, {"conf/one.INI", "../data/new.INI"}},
+         "tarmis.INI",
+         "data/new.INI",
+         false},
     };
     const std::string before = "[General]\nLeft=1\n; kept\n";
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -258,8 +283,8 @@ TEST_F(IniTest, SavingThroughALinkWritesTheLinkedFileAndKeepsTheLink)
             EXPECT_EQ(t, text[0] == '@' ? base.string() + (text.c_str() + 1) : text) << link;
         }
         EXPECT_FALSE(fs::is_symlink(base / c.real));
-        EXPECT_EQ(slurp(base / c.real), c.realExists ? "[General]\nLeft=2\n; kept\nTop=3\n"
-                                                      : "[General]\nLeft=2\nTop=3\n");
+        EXPECT_EQ(slurp(base / c.real),
+                  c.realExists ? "[General]\nLeft=2\n; kept\nTop=3\n" : "[General]\nLeft=2\nTop=3\n");
         EXPECT_EQ(zl::IniFile((base / c.open).string()).ReadInteger("General", "Top", 0), 3);
         EXPECT_EQ(tree(base), expected);
     }
@@ -376,8 +401,8 @@ TEST_F(IniTest, OnlyARegularFileOfSaneSizeIsReadAndNothingElseIsWritten)
     const struct Case {
         const char* name;
         std::function<bool(const fs::path&)> make;  // false: skip the save
-        bool readFirst;  // the file is read, then replaced before the save
-        fs::file_type after;  // what stands at the file's place at the end
+        bool readFirst;                             // the file is read, then replaced before the save
+        fs::file_type after;                        // what stands at the file's place at the end
     } cases[] = {
         {"FIFO", [](const fs::path& at) { return ::mkfifo(at.c_str(), 0644) == 0; }, false,
          fs::file_type::fifo},
@@ -391,8 +416,8 @@ TEST_F(IniTest, OnlyARegularFileOfSaneSizeIsReadAndNothingElseIsWritten)
          false, fs::file_type::symlink},
         {"larger than any settings file",
          [](const fs::path& at) {
-             std::ofstream(at, std::ios::binary)
-                 << "[General]\nLeft=5\n" << std::string(size_t(zl::IniFile::kMaxSize), ';');
+             std::ofstream(at, std::ios::binary) << "[General]\nLeft=5\n"
+                                                 << std::string(size_t(zl::IniFile::kMaxSize), ';');
              return true;
          },
          false, fs::file_type::regular},
@@ -500,22 +525,22 @@ TEST_F(IniTest, FileWithByteOrderMarkIsReadAsUtf8AndKeepsTheMark)
 {
     const std::string bom = "\xEF\xBB\xBF";
     checkEdits(path, {
-        {"section right after the mark",
-         bom + "[General]\r\nLeft=1\r\n",
-         {{"General", "Left", "1"}},
-         {{"General", "Left", "2"}, {"General", "Top", "3"}},
-         bom + "[General]\r\nLeft=2\r\nTop=3\r\n"},
-        {"comment after the mark",
-         bom + "; настройки\n[General]\nLeft=1\n",
-         {{"General", "Left", "1"}},
-         {{"General", "Top", "3"}},
-         bom + "; настройки\n[General]\nLeft=1\nTop=3\n"},
-        {"Cyrillic names and values",
-         bom + "[Общие]\nКлюч=Значение\n",
-         {{"общие", "КЛЮЧ", "Значение"}},
-         {{"Общие", "Новый", "Котельная №1"}, {"Другие", "Ключ", "Да"}},
-         bom + "[Общие]\nКлюч=Значение\nНовый=Котельная №1\n\n[Другие]\nКлюч=Да\n"},
-    });
+                         {"section right after the mark",
+                          bom + "[General]\r\nLeft=1\r\n",
+                          {{"General", "Left", "1"}},
+                          {{"General", "Left", "2"}, {"General", "Top", "3"}},
+                          bom + "[General]\r\nLeft=2\r\nTop=3\r\n"},
+                         {"comment after the mark",
+                          bom + "; настройки\n[General]\nLeft=1\n",
+                          {{"General", "Left", "1"}},
+                          {{"General", "Top", "3"}},
+                          bom + "; настройки\n[General]\nLeft=1\nTop=3\n"},
+                         {"Cyrillic names and values",
+                          bom + "[Общие]\nКлюч=Значение\n",
+                          {{"общие", "КЛЮЧ", "Значение"}},
+                          {{"Общие", "Новый", "Котельная №1"}, {"Другие", "Ключ", "Да"}},
+                          bom + "[Общие]\nКлюч=Значение\nНовый=Котельная №1\n\n[Другие]\nКлюч=Да\n"},
+                     });
 }
 
 // Lines end in LF, CR LF or a lone CR (old Macintosh editors); each line keeps
@@ -523,27 +548,27 @@ TEST_F(IniTest, FileWithByteOrderMarkIsReadAsUtf8AndKeepsTheMark)
 TEST_F(IniTest, EveryLineEndingSplitsLinesAndIsKept)
 {
     checkEdits(path, {
-        {"CR only",
-         "[General]\rLeft=1\rTop=2\r",
-         {{"General", "Left", "1"}, {"General", "Top", "2"}},
-         {{"General", "Left", "5"}, {"General", "COM port", "3"}},
-         "[General]\rLeft=5\rTop=2\rCOM port=3\r"},
-        {"CR only, last line without an ending",
-         "[Other]\rx=1",
-         {{"Other", "x", "1"}},
-         {{"General", "Left", "5"}, {"Other", "y", "2"}},
-         "[Other]\rx=1\ry=2\r\r[General]\rLeft=5\r"},
-        {"mixed, CR LF most",
-         "; note\r\n[General]\rLeft=1\nTop=2\r\n\r\n[Other]\rx=1\r\n",
-         {{"General", "Left", "1"}, {"General", "Top", "2"}, {"Other", "x", "1"}},
-         {{"General", "Left", "5"}, {"General", "COM port", "3"}, {"Other", "y", "7"}},
-         "; note\r\n[General]\rLeft=5\nTop=2\r\nCOM port=3\r\n\r\n[Other]\rx=1\r\ny=7\r\n"},
-        {"mixed, CR most",
-         "[General]\rLeft=1\nTop=2\r",
-         {{"General", "Left", "1"}, {"General", "Top", "2"}},
-         {{"General", "Top", "3"}, {"General", "Interval", "5"}},
-         "[General]\rLeft=1\nTop=3\rInterval=5\r"},
-    });
+                         {"CR only",
+                          "[General]\rLeft=1\rTop=2\r",
+                          {{"General", "Left", "1"}, {"General", "Top", "2"}},
+                          {{"General", "Left", "5"}, {"General", "COM port", "3"}},
+                          "[General]\rLeft=5\rTop=2\rCOM port=3\r"},
+                         {"CR only, last line without an ending",
+                          "[Other]\rx=1",
+                          {{"Other", "x", "1"}},
+                          {{"General", "Left", "5"}, {"Other", "y", "2"}},
+                          "[Other]\rx=1\ry=2\r\r[General]\rLeft=5\r"},
+                         {"mixed, CR LF most",
+                          "; note\r\n[General]\rLeft=1\nTop=2\r\n\r\n[Other]\rx=1\r\n",
+                          {{"General", "Left", "1"}, {"General", "Top", "2"}, {"Other", "x", "1"}},
+                          {{"General", "Left", "5"}, {"General", "COM port", "3"}, {"Other", "y", "7"}},
+                          "; note\r\n[General]\rLeft=5\nTop=2\r\nCOM port=3\r\n\r\n[Other]\rx=1\r\ny=7\r\n"},
+                         {"mixed, CR most",
+                          "[General]\rLeft=1\nTop=2\r",
+                          {{"General", "Left", "1"}, {"General", "Top", "2"}},
+                          {{"General", "Top", "3"}, {"General", "Interval", "5"}},
+                          "[General]\rLeft=1\nTop=3\rInterval=5\r"},
+                     });
 }
 
 }  // namespace

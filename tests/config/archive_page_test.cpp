@@ -63,7 +63,6 @@ protected:
     }
     tarmis::ArchivePage& page() { return *form->tsChannel->tsArc; }
 
-
     zlsim::Simulator* sim = nullptr;
     std::vector<int32_t> slept;
 };
@@ -86,13 +85,27 @@ TEST_F(ArchivePageTest, EraseAsksThenErasesTheChosenChannelAndTellsHowItWent)
         zl::MsgIcon icon;
     } cases[] = {
         {"No sends nothing", zl::No, {}, {}, nullptr, nullptr, zl::MsgIcon::None},
-        {"the controller erases channel 2", zl::Yes, {}, {{1}}, "Операция завершена успешно!", "ZL-4170D",
+        {"the controller erases channel 2",
+         zl::Yes,
+         {},
+         {{1}},
+         "Операция завершена успешно!",
+         "ZL-4170D",
          zl::MsgIcon::None},
-        {"the controller refuses with 1", zl::Yes,
-         [this] { sim->withState([](zlsim::ControllerState& s) { s.channels = 1; }); }, {{1}}, "Ошибка!",
-         "Ошибка", zl::MsgIcon::Error},
-        {"no reply", zl::Yes, [this] { sim->setFaults({.silent = true, .count = 1}); }, {{1}}, "Ошибка!",
-         "Ошибка", zl::MsgIcon::Error},
+        {"the controller refuses with 1",
+         zl::Yes,
+         [this] { sim->withState([](zlsim::ControllerState& s) { s.channels = 1; }); },
+         {{1}},
+         "Ошибка!",
+         "Ошибка",
+         zl::MsgIcon::Error},
+        {"no reply",
+         zl::Yes,
+         [this] { sim->setFaults({.silent = true, .count = 1}); },
+         {{1}},
+         "Ошибка!",
+         "Ошибка",
+         zl::MsgIcon::Error},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -270,7 +283,8 @@ TEST_F(ArchivePageTest, APortTakenMeanwhileIsReportedAfterAFailedStart)
         texts.push_back(r.text);
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_TRUE(texts[1].startsWith("Не удалось снова открыть порт COM3")) << texts[1].toStdString();
-    EXPECT_TRUE(texts[2].startsWith("Не удалось запустить программу просмотра архива")) << texts[2].toStdString();
+    EXPECT_TRUE(texts[2].startsWith("Не удалось запустить программу просмотра архива"))
+        << texts[2].toStdString();
     EXPECT_FALSE(form->isClosed());
     EXPECT_EQ(link.ActivePort, 0);
     EXPECT_EQ(form->panelText(0), "Offline");
@@ -318,7 +332,8 @@ TEST_F(ArchivePageTest, TheRealViewerTakesTheControllerOver)
     ASSERT_GT(pid, 0);
 
     // korsel asks who is there, then reads the device information.
-    EXPECT_TRUE(zltest::waitFor([&] { return sim->requestCount(9) >= 1 && sim->requestCount(3) >= 2; }, 15000, pumpEvents));
+    EXPECT_TRUE(zltest::waitFor([&] { return sim->requestCount(9) >= 1 && sim->requestCount(3) >= 2; }, 15000,
+                                pumpEvents));
     const std::string korselIni = ports.file("korsel.INI");
     ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
     EXPECT_TRUE(zltest::waitFor([&] { return !alive(pid); }, 10000, pumpEvents));

@@ -61,10 +61,7 @@ zl::TChannelKf sampleKf(int c)
     return k;
 }
 
-zl::TReleKf sampleRele(int c)
-{
-    return zl::TReleKf{2, int16_t(100 + c), 0, 450, 30, 5};
-}
+zl::TReleKf sampleRele(int c) { return zl::TReleKf{2, int16_t(100 + c), 0, 450, 30, 5}; }
 
 zl::TRetGraf sampleGraf(int c)
 {
@@ -78,7 +75,8 @@ zl::TDaySchedule sampleDay(int c, int d)
 {
     zl::TDaySchedule day;
     for (size_t i = 0; i < day.size(); ++i)
-        day[i] = zl::TUstavka{int8_t(4 * i + c), int8_t(d * 5), int16_t(200 + 10 * d + int(i)), uint8_t(i % 2)};
+        day[i] =
+            zl::TUstavka{int8_t(4 * i + c), int8_t(d * 5), int16_t(200 + 10 * d + int(i)), uint8_t(i % 2)};
     return day;
 }
 
@@ -146,7 +144,8 @@ public:
     {
         SCOPED_TRACE("channel " + std::to_string(c + 1));
         zl::TChannelKf kf;
-        tarmis::RecordPage<zl::TChannelKf>* pages[] = {tab->tsMode, tab->tsPID, tab->tsArc, tab->ts3x, tab->tsParam};
+        tarmis::RecordPage<zl::TChannelKf>* pages[] = {tab->tsMode, tab->tsPID, tab->tsArc, tab->ts3x,
+                                                       tab->tsParam};
         for (auto* p : pages)
             ASSERT_TRUE(p->collect(kf));
         EXPECT_EQ(kf, sampleKf(c));
@@ -273,16 +272,16 @@ TEST_F(ChannelPages, ValuesOutsideAFieldsRangeShowAtItsEdge)
 {
     sim->withState([](ControllerState& s) {
         auto& m = s.ch[0];
-        m.kf.Mode = 9;           // no such mode
-        m.kf.RegType = 2;        // no such regulator
+        m.kf.Mode = 9;     // no such mode
+        m.kf.RegType = 2;  // no such regulator
         m.kf.Out = 1;
         m.kf.Kp = -1234;
-        m.kf.ArcPeriod = 1000;   // 10000 s
+        m.kf.ArcPeriod = 1000;  // 10000 s
         m.kf.Kc = int16_t(40000 - 65536);
         m.kf.K1 = 15;
         m.kf.DeadZone = -5;
         m.kf.TDirMin = -50;
-        m.rele.Mode = 7;         // no such relay mode
+        m.rele.Mode = 7;  // no such relay mode
         m.rele.TimeMin = 12000;
         m.graf.Points[50] = zl::kMissing;
         m.week[8][0].Hour = -1;
@@ -613,20 +612,39 @@ TEST_F(ChannelPages, ABadEntryIsReportedOnItsPageAndNothingIsSent)
     } cases[] = {
         {"mode without a selection", {{"cbxMode", ""}}, "tsMode", "Неверные данные!"},
         {"supply type naming no item", {{"cbxOut", "В"}}, "tsMode", "Неверные данные!"},
-        {"masked field without a digit", {{"med_dead_time", ","}}, "tsPID", "' , ' не является вещественным числом"},
-        {"masked field without its last digit", {{"med_poin2", "21,"}}, "tsParam",
+        {"masked field without a digit",
+         {{"med_dead_time", ","}},
+         "tsPID",
+         "' , ' не является вещественным числом"},
+        {"masked field without its last digit",
+         {{"med_poin2", "21,"}},
+         "tsParam",
          "' 21, ' не является вещественным числом"},
         {"relay mode without a selection", {{"cbxReleMode", ""}}, "tsRele", "Неверные данные!"},
-        {"relay threshold blanked", {{"medRele_t_Dreturn", " "}}, "tsRele",
+        {"relay threshold blanked",
+         {{"medRele_t_Dreturn", " "}},
+         "tsRele",
          "'   , ' не является вещественным числом"},
-        {"graph point no number", {{"sgRet", "abc", 1, 20}}, "tsRetGraph", "'abc' не является вещественным числом"},
+        {"graph point no number",
+         {{"sgRet", "abc", 1, 20}},
+         "tsRetGraph",
+         "'abc' не является вещественным числом"},
         {"graph point beyond 16 bits", {{"sgRet", "5000,0", 1, 20}}, "tsRetGraph", "Неверные данные!"},
-        {"graph point missing", {{"sgRet", "???,?", 1, 20}}, "tsRetGraph", "'???,?' не является вещественным числом"},
-        {"the first bad field decides", {{"sgRet", "abc", 1, 20}, {"cbxType", ""}}, "tsMode", "Неверные данные!"},
+        {"graph point missing",
+         {{"sgRet", "???,?", 1, 20}},
+         "tsRetGraph",
+         "'???,?' не является вещественным числом"},
+        {"the first bad field decides",
+         {{"sgRet", "abc", 1, 20}, {"cbxType", ""}},
+         "tsMode",
+         "Неверные данные!"},
         {"hour no number", {{"sgGraf", "7h", 1, 3}}, "tsWeekGraph", "'7h' не является целым числом"},
         {"hour beyond a byte", {{"sgGraf", "300", 1, 3}}, "tsWeekGraph", "Неверные данные!"},
         {"minute beyond a byte", {{"sgGraf", "-129", 2, 3}}, "tsWeekGraph", "Неверные данные!"},
-        {"set point no number", {{"sgGraf", "21,5,", 3, 3}}, "tsWeekGraph", "'21,5,' не является вещественным числом"},
+        {"set point no number",
+         {{"sgGraf", "21,5,", 3, 3}},
+         "tsWeekGraph",
+         "'21,5,' не является вещественным числом"},
         {"set point beyond 16 bits", {{"sgGraf", "-3300", 3, 3}}, "tsWeekGraph", "Неверные данные!"},
         {"relay in small letters", {{"sgGraf", "вкл.", 4, 3}}, "tsWeekGraph", "Неверные данные!"},
         {"relay without its full stop", {{"sgGraf", "Выкл", 4, 3}}, "tsWeekGraph", "Неверные данные!"},
@@ -669,11 +687,15 @@ TEST_F(ChannelPages, ApplySendsTheDayShownOrEveryDayAndReadsItBack)
 {
     // Hours and minutes that fit a byte go as typed, whatever the clock says.
     const char* const typed[6][4] = {
-        {"24", "75", "21,5", "Вкл."}, {"-1", "0", "-5", "Выкл."}, {"6", "30", "18.4", "Вкл."},
+        {"24", "75", "21,5", "Вкл."}, {"-1", "0", "-5", "Выкл."},        {"6", "30", "18.4", "Вкл."},
         {"12", "59", "0,0", "Выкл."}, {"127", "-128", "3276,7", "Вкл."}, {" 23 ", "$1F", "-3276,8", "Выкл."},
     };
     const zl::TDaySchedule sent = {{
-        {24, 75, 215, 1}, {-1, 0, -50, 0}, {6, 30, 184, 1}, {12, 59, 0, 0}, {127, -128, 32767, 1},
+        {24, 75, 215, 1},
+        {-1, 0, -50, 0},
+        {6, 30, 184, 1},
+        {12, 59, 0, 0},
+        {127, -128, 32767, 1},
         {23, 31, -32768, 0},
     }};
     auto typeDay = [&] {
@@ -769,15 +791,17 @@ TEST_F(ChannelPages, AFailedDayStopsTheApplyThereAndKeepsTheEntries)
 // A read that fails leaves the fields as they were: another channel's values,
 // or another day's. Nothing is sent from such a page until a read for what
 // is selected comes through; the box names the pages to read again.
-const char* const kKfPages = "«Режим работы», «Настройка 3х-позиц. закона», «Настройка ПИД», «Архивирование», «Другие параметры»";
+const char* const kKfPages =
+    "«Режим работы», «Настройка 3х-позиц. закона», «Настройка ПИД», «Архивирование», «Другие параметры»";
 
 QString unreadText(const QString& pages, int channel)
 {
     const bool one = !pages.contains("», «");
-    return QString(one ? "Страница %1 не прочитана из регулятора для канала %2.\n"
-                         "Ничего не записано: прочитайте её ещё раз (выберите канал снова) и повторите запись."
-                       : "Страницы %1 не прочитаны из регулятора для канала %2.\n"
-                         "Ничего не записано: прочитайте их ещё раз (выберите канал снова) и повторите запись.")
+    return QString(
+               one ? "Страница %1 не прочитана из регулятора для канала %2.\n"
+                     "Ничего не записано: прочитайте её ещё раз (выберите канал снова) и повторите запись."
+                   : "Страницы %1 не прочитаны из регулятора для канала %2.\n"
+                     "Ничего не записано: прочитайте их ещё раз (выберите канал снова) и повторите запись.")
         .arg(pages)
         .arg(channel);
 }
@@ -829,7 +853,8 @@ TEST_F(ChannelPages, AWriteAllSendsNothingFromAPageWhoseReadForTheChannelFailed)
         live->Timer1->stop();
         if (c.unread.isEmpty()) {
             EXPECT_TRUE(dialogs.records().empty());
-            EXPECT_EQ(zltest::commands(*sim), (std::vector<int>{26, 14, 20, 20, 17, 19, 19, 13, 25, 13, 19, 19}));
+            EXPECT_EQ(zltest::commands(*sim),
+                      (std::vector<int>{26, 14, 20, 20, 17, 19, 19, 13, 25, 13, 19, 19}));
             expectPagesShow(1, 8);
             continue;
         }
@@ -871,9 +896,10 @@ TEST_F(ChannelPages, AWriteAllBeforeAnyReadSendsNothing)
 {
     tab->btWriteAll->click();
     EXPECT_TRUE(sim->requests().empty());
-    expectOneErrorBox(unreadText("«Режим работы», «Настройка 3х-позиц. закона», «Настройка ПИД», «Управление реле», "
-                                 "«График обратной воды», «Архивирование», «Другие параметры»",
-                                 1));
+    expectOneErrorBox(
+        unreadText("«Режим работы», «Настройка 3х-позиц. закона», «Настройка ПИД», «Управление реле», "
+                   "«График обратной воды», «Архивирование», «Другие параметры»",
+                   1));
 }
 
 TEST_F(ChannelPages, AnApplySendsNothingWhenTheDayOrChannelShownWasNotRead)

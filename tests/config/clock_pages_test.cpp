@@ -41,8 +41,8 @@ TEST_F(PageTest, HolidaysShowTheControllersTableAndWriteItBack)
     auto& p = adopt(new HolidaysPage(ctx));
     p.tsHolidaysShow();
     zl::StringGrid& g = *p.sgHoll;
-    EXPECT_EQ(column(g, 0), QStringList({"№", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10",
-                                         "11", "12", "13", "14", "15", "16"}));
+    EXPECT_EQ(column(g, 0), QStringList({"№", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12",
+                                         "13", "14", "15", "16"}));
     EXPECT_EQ(g.cell(1, 0), "Число");
     EXPECT_EQ(g.cell(2, 0), "Месяц");
     expectColumns(g, {18, 54, 54});

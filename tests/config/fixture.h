@@ -51,16 +51,14 @@ protected:
         form = std::make_unique<TMainForm>(link, dialogs, QString::fromStdString(iniPath));
         dialogs.setWindow(form.get());
         TMainForm* f = form.get();
-        dialogs.setTimerHook([f] { return std::make_pair(f->live().Timer1->isActive(), f->live().Timer1->interval()); });
+        dialogs.setTimerHook(
+            [f] { return std::make_pair(f->live().Timer1->isActive(), f->live().Timer1->interval()); });
         return *form;
     }
 
     // Writes the INI file from UTF-8 text, in CP1251 as on disk.
     void writeIni(const std::string& utf8) { writeRaw(zl::cp1251::fromUtf8(utf8)); }
-    void writeRaw(const std::string& bytes)
-    {
-        std::ofstream(iniPath, std::ios::binary) << bytes;
-    }
+    void writeRaw(const std::string& bytes) { std::ofstream(iniPath, std::ios::binary) << bytes; }
     std::string readRaw() const
     {
         std::ifstream in(iniPath, std::ios::binary);

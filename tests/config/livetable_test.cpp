@@ -38,18 +38,43 @@ TEST(AlarmRotation, ScansUpToTheTopBitThenWaitsOneTickBeforeStartingAgainAtBitZe
         std::vector<Tick> expected;
     } cases[] = {
         {"no alarm", 0x00, 3, "", {{norma, 3}, {norma, 3}}},
-        {"bit 0 from program start: the first scan finds nothing above it", 0x01, 0, "",
+        {"bit 0 from program start: the first scan finds nothing above it",
+         0x01,
+         0,
+         "",
          {{"", 7}, {dir, 0}, {dir, 7}, {dir, 0}}},
         {"bit 0 after a spell without alarm", 0x01, 0, norma, {{norma, 7}, {dir, 0}, {dir, 7}}},
-        {"bits 0 and 3: the higher one stays a tick more", 0x09, 0, "",
+        {"bits 0 and 3: the higher one stays a tick more",
+         0x09,
+         0,
+         "",
          {{retFrozen, 3}, {retFrozen, 7}, {dir, 0}, {retFrozen, 3}, {retFrozen, 7}, {dir, 0}}},
-        {"bits 0 and 3 past the cursor keep another alarm's text", 0x09, 5, p, {{p, 7}, {dir, 0}, {retFrozen, 3}}},
+        {"bits 0 and 3 past the cursor keep another alarm's text",
+         0x09,
+         5,
+         p,
+         {{p, 7}, {dir, 0}, {retFrozen, 3}}},
         {"bit 7 alone", 0x80, 0, "", {{vk, 7}, {vk, 7}, {vk, 7}}},
         {"bits 0 and 7 alternate", 0x81, 0, "", {{vk, 7}, {dir, 0}, {vk, 7}}},
-        {"every bit from program start", 0xFF, 0, "",
-         {{dirFrozen, 1}, {ret, 2}, {retFrozen, 3}, {p, 4}, {pFrozen, 5}, {out, 6}, {vk, 7}, {dir, 0}, {dirFrozen, 1}}},
+        {"every bit from program start",
+         0xFF,
+         0,
+         "",
+         {{dirFrozen, 1},
+          {ret, 2},
+          {retFrozen, 3},
+          {p, 4},
+          {pFrozen, 5},
+          {out, 6},
+          {vk, 7},
+          {dir, 0},
+          {dirFrozen, 1}}},
         {"every bit from the top", 0xFF, 7, norma, {{dir, 0}, {dirFrozen, 1}}},
-        {"a cursor below 0 scans from bit 0", 0x06, -5, "", {{dirFrozen, 1}, {ret, 2}, {ret, 7}, {dirFrozen, 1}}},
+        {"a cursor below 0 scans from bit 0",
+         0x06,
+         -5,
+         "",
+         {{dirFrozen, 1}, {ret, 2}, {ret, 7}, {dirFrozen, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,8 +87,8 @@ TEST(LiveTableText, HundredthsWithTwoDecimals)
     const struct {
         int value;
         const char* comma;
-    } cases[] = {{1234, "12,34"},  {-5, "-0,05"},       {0, "0,00"},          {-3000, "-30,00"},
-                 {100, "1,00"},    {32767, "327,67"},   {-32768, "-327,68"}, {7, "0,07"}};
+    } cases[] = {{1234, "12,34"}, {-5, "-0,05"},     {0, "0,00"},         {-3000, "-30,00"},
+                 {100, "1,00"},   {32767, "327,67"}, {-32768, "-327,68"}, {7, "0,07"}};
     for (const auto& c : cases) {
         EXPECT_EQ(tarmis::livetable::hundredthsText(c.value, ","), QString(c.comma)) << c.value;
         EXPECT_EQ(tarmis::livetable::hundredthsText(c.value, "."), QString(c.comma).replace(',', '.'));

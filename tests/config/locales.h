@@ -35,14 +35,14 @@ private:
     static const char* commaName()
     {
         static QTemporaryDir dir;
-        static const char* name = [] () -> const char* {
+        static const char* name = []() -> const char* {
             for (const char* n : {"de_DE.UTF-8", "de_DE.utf8", "ru_RU.UTF-8", "ru_RU.utf8"})
                 if (hasComma(n))
                     return n;
             if (!dir.isValid())
                 return nullptr;
-            const std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir.path().toStdString() +
-                                    "/de_DE.UTF-8' >/dev/null 2>&1";
+            const std::string cmd =
+                "localedef -i de_DE -f UTF-8 '" + dir.path().toStdString() + "/de_DE.UTF-8' >/dev/null 2>&1";
             if (std::system(cmd.c_str()) != 0)
                 return nullptr;
             setenv("LOCPATH", dir.path().toLocal8Bit().constData(), 1);

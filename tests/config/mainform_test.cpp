@@ -194,8 +194,7 @@ TEST_F(TarmisTest, NotFoundMessageNamesAPortHeldByAnotherProgram)
     f.FormShow();
     ::close(other);
     ASSERT_EQ(dialogs.records().size(), 1u);
-    EXPECT_EQ(dialogs.records()[0].text,
-              "Регулятор не обнаружен!\n\nCOM2: Порт занят другой программой");
+    EXPECT_EQ(dialogs.records()[0].text, "Регулятор не обнаружен!\n\nCOM2: Порт занят другой программой");
 }
 
 // A speed no port can take is named in the not-found box, instead of a
@@ -228,8 +227,9 @@ TEST_F(TarmisTest, SpeedComesFromTheIniFile)
         EXPECT_EQ(link.ActivePort, 1);
         f.close();
         // Read, never written: the key stays as it was.
-        EXPECT_EQ(readRaw(), "[General]\nCOM speed=9600\nLeft=397\nTop=174\nCOM port=1\n"
-                             "Device address=1\nInterval=1\n");
+        EXPECT_EQ(readRaw(),
+                  "[General]\nCOM speed=9600\nLeft=397\nTop=174\nCOM port=1\n"
+                  "Device address=1\nInterval=1\n");
         form.reset();
     }
     // The same controller is not found at the default speed.
@@ -308,9 +308,9 @@ TEST_F(TarmisTest, AddressDialog)
         int address;
         Box box;
     } cases[] = {
-        {"0", true, 5, Range},   {"128", true, 5, Range},   {"300", true, 5, Range},
-        {"-255", true, 5, Range}, {"127", true, 127, NoBox}, {"1", true, 1, NoBox},
-        {" 42 ", true, 42, NoBox}, {"77", false, 5, NoBox},  {"abc", true, 5, Convert},
+        {"0", true, 5, Range},     {"128", true, 5, Range},   {"300", true, 5, Range},
+        {"-255", true, 5, Range},  {"127", true, 127, NoBox}, {"1", true, 1, NoBox},
+        {" 42 ", true, 42, NoBox}, {"77", false, 5, NoBox},   {"abc", true, 5, Convert},
         {"", true, 5, Convert},
     };
     TMainForm& f = makeForm();
@@ -557,12 +557,12 @@ TEST_F(TarmisTest, LiveTableShowsBothChannelsAndTheClock)
         s.frozen = true;
         zl::TChannelState& a = s.ch[0].state;
         a.Mode = 4, a.ValveBits = 0x12, a.Rele = 1, a.AlarmBits = 0;
-        a.TSet = 235, a.TDir = -3000, a.TRet = 412, a.TOut = -57, a.Tp1 = 0, a.Tp2 = 1000,
-        a.TReq = 600, a.TVozd = 1234, a.Delta = -5;
+        a.TSet = 235, a.TDir = -3000, a.TRet = 412, a.TOut = -57, a.Tp1 = 0, a.Tp2 = 1000, a.TReq = 600,
+        a.TVozd = 1234, a.Delta = -5;
         zl::TChannelState& b = s.ch[1].state;
         b.Mode = 9, b.ValveBits = 0, b.Rele = 0, b.AlarmBits = 0x09;
-        b.TSet = 550, b.TDir = 548, b.TRet = 301, b.TOut = -57, b.Tp1 = -3000, b.Tp2 = 1,
-        b.TReq = 550, b.TVozd = -3000, b.Delta = 2;
+        b.TSet = 550, b.TDir = 548, b.TRet = 301, b.TOut = -57, b.Tp1 = -3000, b.Tp2 = 1, b.TReq = 550,
+        b.TVozd = -3000, b.Delta = 2;
         s.clock = zl::TClock{0x50, 0x34, 0x12, 6, 0x15, 0x06, 0x24};
     });
     TMainForm& f = makeForm();
@@ -572,10 +572,10 @@ TEST_F(TarmisTest, LiveTableShowsBothChannelsAndTheClock)
     EXPECT_TRUE(dialogs.records().empty());
 
     const QString dp = QLocale::system().decimalPoint();
-    const QStringList row1 = {"1",    "ОТП",   "",           "Вкл.", "Норма", "23,5",       "???,?",
-                              "41,2", "-5,7",  "0,0",        "100,0", "60,0", "12" + dp + "34", "-0,5"};
-    const QStringList row2 = {"2",    "",      "",           "Выкл.", "ЗАМ. Тобр.", "55,0", "54,8",
-                              "30,1", "-5,7",  "???,?",      "0,1",  "55,0", "-30" + dp + "00", "0,2"};
+    const QStringList row1 = {"1",    "ОТП",  "",    "Вкл.",  "Норма", "23,5",           "???,?",
+                              "41,2", "-5,7", "0,0", "100,0", "60,0",  "12" + dp + "34", "-0,5"};
+    const QStringList row2 = {"2",    "",      "",    "Выкл.", "ЗАМ. Тобр.",      "55,0", "54,8", "30,1",
+                              "-5,7", "???,?", "0,1", "55,0",  "-30" + dp + "00", "0,2"};
     for (int c = 0; c < tarmis::livetable::kCols; ++c) {
         EXPECT_EQ(f.live().sgMain->cell(c, 1), row1[c]) << "column " << c;
         EXPECT_EQ(f.live().sgMain->cell(c, 2), row2[c]) << "column " << c;
@@ -637,7 +637,8 @@ TEST_F(TarmisTest, LiveTableOfAOneChannelController)
 
     const QImage img = gridShot(f);
     EXPECT_TRUE(redFrame(img, cellRect(f, tarmis::livetable::kAlarmCol, 1)));
-    EXPECT_TRUE(pictureAt(img, f.live().ImageList1.image(1), cellRect(f, tarmis::livetable::kValveCol, 1).topLeft() + QPoint(4, 2)));
+    EXPECT_TRUE(pictureAt(img, f.live().ImageList1.image(1),
+                          cellRect(f, tarmis::livetable::kValveCol, 1).topLeft() + QPoint(4, 2)));
     EXPECT_FALSE(redFrame(img, cellRect(f, tarmis::livetable::kAlarmCol, 2)));
     EXPECT_EQ(blackPixels(img, cellRect(f, tarmis::livetable::kValveCol, 2)), 0);
 }
@@ -708,7 +709,8 @@ TEST_F(TarmisTest, EveryLiveTableTextShowsWholeInItsColumn)
     QStringList tenths, hundredths;
     for (int v = INT16_MIN; v <= INT16_MAX; ++v) {
         tenths << QString::fromStdString(zl::TempToStr(v));
-        for (const QString& point : {QStringLiteral(","), QStringLiteral("."), QLocale::system().decimalPoint()})
+        for (const QString& point :
+             {QStringLiteral(","), QStringLiteral("."), QLocale::system().decimalPoint()})
             hundredths << tarmis::livetable::hundredthsText(v, point);
     }
     QStringList modes, alarms{"Норма"};
@@ -718,9 +720,20 @@ TEST_F(TarmisTest, EveryLiveTableTextShowsWholeInItsColumn)
         alarms << tarmis::livetable::alarmText(bit);
     const Widest number = widest(tenths), fixed = widest(hundredths);
     const Widest cells[tarmis::livetable::kCols] = {
-        widest({"1", "2"}), widest(modes), {0, ""},     widest({"Вкл.", "Выкл."}), widest(alarms),
-        number,             number,        number,      number,                    number,
-        number,             number,        fixed,       number,
+        widest({"1", "2"}),
+        widest(modes),
+        {0, ""},
+        widest({"Вкл.", "Выкл."}),
+        widest(alarms),
+        number,
+        number,
+        number,
+        number,
+        number,
+        number,
+        number,
+        fixed,
+        number,
     };
 
     int total = 0;
@@ -775,26 +788,27 @@ TEST_F(TarmisTest, WindowLayoutMenusAndStatusBar)
                                 {"tsPassword", "Смена пароля"},
                                 {"tsTS", "Датчики температуры"}});
     checkPages(f.tsChannel->PageControl1, {{"tsManual", "Ручное управление"},
-                                {"tsMode", "Режим работы"},
-                                {"tsWeekGraph", "Недельный график"},
-                                {"ts3x", "Настройка 3х-позиц. закона"},
-                                {"tsPID", "Настройка ПИД"},
-                                {"tsRele", "Управление реле"},
-                                {"tsRetGraph", "График обратной воды"},
-                                {"tsArc", "Архивирование"},
-                                {"tsParam", "Другие параметры"}});
+                                           {"tsMode", "Режим работы"},
+                                           {"tsWeekGraph", "Недельный график"},
+                                           {"ts3x", "Настройка 3х-позиц. закона"},
+                                           {"tsPID", "Настройка ПИД"},
+                                           {"tsRele", "Управление реле"},
+                                           {"tsRetGraph", "График обратной воды"},
+                                           {"tsArc", "Архивирование"},
+                                           {"tsParam", "Другие параметры"}});
     // Clicking a tab on the upper row selects it and brings its row down.
     auto* bar = static_cast<zl::PageControl*>(f.tsChannel->PageControl1)->rowTabBar();
     ASSERT_GE(bar->rowCount(), 2);
     const QRect before = bar->rowTabRect(8);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(before.center()), bar->mapToGlobal(QPointF(before.center())),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(before.center()),
+                      bar->mapToGlobal(QPointF(before.center())), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(bar, &press);
     EXPECT_EQ(f.tsChannel->PageControl1->currentWidget(), f.tsChannel->tsParam);
     EXPECT_GT(bar->rowTabRect(8).top(), before.top());
 
-    const QStringList modes = {"Отключен", "ГВС", "ГВС по гр.", "ГВС по зн.",
-                               "ОТП", "ОТП по гр.", "ОТП по ГО", "Ручной"};
+    const QStringList modes = {"Отключен", "ГВС",        "ГВС по гр.", "ГВС по зн.",
+                               "ОТП",      "ОТП по гр.", "ОТП по ГО",  "Ручной"};
     ASSERT_EQ(f.tsChannel->tsMode->cbxMode->count(), modes.size());
     for (int i = 0; i < modes.size(); ++i)
         EXPECT_EQ(f.tsChannel->tsMode->cbxMode->itemText(i), modes[i]);
@@ -806,7 +820,8 @@ TEST_F(TarmisTest, WindowLayoutMenusAndStatusBar)
     EXPECT_EQ(f.live().sgMain->columnCount(), 14);
     EXPECT_EQ(f.live().sgMain->rowCount(), 3);
     for (int c = 0; c < tarmis::livetable::kCols; ++c) {
-        EXPECT_EQ(f.live().sgMain->cell(c, 0), QString::fromUtf8(tarmis::livetable::kColumns[size_t(c)].title));
+        EXPECT_EQ(f.live().sgMain->cell(c, 0),
+                  QString::fromUtf8(tarmis::livetable::kColumns[size_t(c)].title));
     }
     EXPECT_EQ(f.live().sgMain->cell(0, 0), "Канал");
     EXPECT_EQ(f.live().sgMain->cell(4, 0), "  Авария");
@@ -834,8 +849,8 @@ TEST_F(TarmisTest, WindowLayoutMenusAndStatusBar)
     };
     EXPECT_EQ(titles(f.MainMenu1->actions()), QStringList({"Файл", "Регулятор", "Статистика", "Помощь"}));
     EXPECT_EQ(titles(f.N1->actions()), QStringList{"Выход"});
-    EXPECT_EQ(titles(f.N7->actions()), QStringList({"Сетевой адрес", "-", "Скорость обмена 9600",
-                                                    "Скорость обмена 115200"}));
+    EXPECT_EQ(titles(f.N7->actions()),
+              QStringList({"Сетевой адрес", "-", "Скорость обмена 9600", "Скорость обмена 115200"}));
     EXPECT_EQ(titles(f.N3->actions()), QStringList({"Интервал записи", "Просмотр"}));
     EXPECT_TRUE(f.N2->actions().isEmpty());
     for (const char* name : {"N1", "N2", "N3", "N4", "N5", "N6", "N7", "N8", "N9", "s9600", "s115200"})

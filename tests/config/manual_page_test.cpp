@@ -220,7 +220,8 @@ TEST_F(TarmisTest, ManualPageDrivesTheChannelChosenOnTheChannelTab)
     f.tsChannel->cbxChannel->setCurrentIndex(1);
     p.btClose->click();
     p.cbReleManual->click();
-    EXPECT_EQ(frames(sim), (std::vector<Frame>{{kValve, {0, 1, 1}}, {kValve, {1, 1, 2}}, {kRele, {1, 1, 0}}}));
+    EXPECT_EQ(frames(sim),
+              (std::vector<Frame>{{kValve, {0, 1, 1}}, {kValve, {1, 1, 2}}, {kRele, {1, 1, 0}}}));
     EXPECT_TRUE(dialogs.records().empty());
 }
 

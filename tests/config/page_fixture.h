@@ -21,16 +21,15 @@
 class PageTest : public ::testing::Test {
 protected:
     PageTest()
-        : guard(dialogs, QStringLiteral("ZL-4170D")),
-          host(std::make_unique<QWidget>()),
-          date(new QLabel(host.get())),
-          time(new QLabel(host.get())),
+        : guard(dialogs, QStringLiteral("ZL-4170D")), host(std::make_unique<QWidget>()),
+          date(new QLabel(host.get())), time(new QLabel(host.get())),
           live(new tarmis::LiveTable(link, dialogs, guard, state, host.get(), date, time)),
           ctx{link, dialogs, guard, state, *live, {}}
     {
         live->Timer1->stop();  // ticks only where a test asks for them
         dialogs.setWindow(host.get());
-        dialogs.setTimerHook([this] { return std::make_pair(live->Timer1->isActive(), live->Timer1->interval()); });
+        dialogs.setTimerHook(
+            [this] { return std::make_pair(live->Timer1->isActive(), live->Timer1->interval()); });
     }
 
     ~PageTest() override { link.ClosePort(); }

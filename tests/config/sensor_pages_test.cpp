@@ -37,10 +37,7 @@ QStringList cells(const zl::StringGrid& g)
 }
 
 // The gain as the page shows it, with this machine's decimal separator.
-QString gain(const char* comma)
-{
-    return QString(comma).replace(',', QLocale::system().decimalPoint());
-}
+QString gain(const char* comma) { return QString(comma).replace(',', QLocale::system().decimalPoint()); }
 
 Bytes tsWr(uint8_t index, int16_t kb, int16_t kc)
 {
@@ -55,9 +52,8 @@ TEST(FieldText, IntegersAsThePagesTakeThem)
     const struct {
         const char* text;
         std::optional<int> value;
-    } cases[] = {{"7", 7},        {"07", 7},          {" 5", 5},  {"+9", 9}, {"-1", -1},
-                 {"", {}},        {"5 ", {}},         {"x", {}},  {"1.5", {}}, {"-", {}},
-                 {"1 2", {}},     {"99999999999", INT32_MAX}};
+    } cases[] = {{"7", 7},   {"07", 7}, {" 5", 5},   {"+9", 9}, {"-1", -1},  {"", {}},
+                 {"5 ", {}}, {"x", {}}, {"1.5", {}}, {"-", {}}, {"1 2", {}}, {"99999999999", INT32_MAX}};
     for (const auto& c : cases)
         EXPECT_EQ(tarmis::fields::toInt(c.text), c.value) << '"' << c.text << '"';
 }
@@ -68,7 +64,7 @@ TEST(FieldText, MaskedPartsDropTheMasksBlanks)
         const char* display;
         int from;
         std::optional<int> value;
-    } cases[] = {{"05.11.10", 0, 5},  {"5_.11.10", 0, 5}, {"_5.11.10", 0, 5},
+    } cases[] = {{"05.11.10", 0, 5},  {"5_.11.10", 0, 5},  {"_5.11.10", 0, 5},
                  {"__.11.10", 0, {}}, {"05.__.10", 3, {}}, {"05.11.10", 6, 10}};
     for (const auto& c : cases)
         EXPECT_EQ(tarmis::fields::maskedInt(c.display, c.from, 2), c.value) << c.display;
@@ -82,13 +78,23 @@ TEST(FieldText, DecimalsAreCutTowardZeroAndCheckedAgainstTheirRange)
         Entry result;
         int16_t value;
     } cases[] = {
-        {"0,57", 2, Entry::Ok, 57},    {"1,05", 2, Entry::Ok, 105},   {"1,06", 2, Entry::Ok, 106},
-        {"1,009", 2, Entry::Ok, 100},  {"1.1", 2, Entry::Ok, 110},    {" 1 ", 2, Entry::Ok, 100},
-        {"-0,55", 1, Entry::Ok, -5},   {"-5,0", 1, Entry::Ok, -50},   {"5", 1, Entry::Ok, 50},
-        {"20,1", 1, Entry::OutOfRange, 0},    {"-20,1", 1, Entry::OutOfRange, 0},
-        {"500", 2, Entry::OutOfRange, 0},     {"99999999", 1, Entry::OutOfRange, 0},
-        {"", 1, Entry::NotNumber, 0},         {"abc", 2, Entry::NotNumber, 0},
-        {"1,2,3", 1, Entry::NotNumber, 0},    {",", 1, Entry::NotNumber, 0},
+        {"0,57", 2, Entry::Ok, 57},
+        {"1,05", 2, Entry::Ok, 105},
+        {"1,06", 2, Entry::Ok, 106},
+        {"1,009", 2, Entry::Ok, 100},
+        {"1.1", 2, Entry::Ok, 110},
+        {" 1 ", 2, Entry::Ok, 100},
+        {"-0,55", 1, Entry::Ok, -5},
+        {"-5,0", 1, Entry::Ok, -50},
+        {"5", 1, Entry::Ok, 50},
+        {"20,1", 1, Entry::OutOfRange, 0},
+        {"-20,1", 1, Entry::OutOfRange, 0},
+        {"500", 2, Entry::OutOfRange, 0},
+        {"99999999", 1, Entry::OutOfRange, 0},
+        {"", 1, Entry::NotNumber, 0},
+        {"abc", 2, Entry::NotNumber, 0},
+        {"1,2,3", 1, Entry::NotNumber, 0},
+        {",", 1, Entry::NotNumber, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -138,16 +144,36 @@ TEST_F(SensorsTest, TwoChannelsShowNineNamedSensors)
     EXPECT_EQ(g.rowHeight(1), 18);
     EXPECT_EQ(g.viewport()->height(), 10 * 18) << "every row in sight";
     const QStringList expected = {
-        "№", " Название",         " Значение", " Ошибок", " Kb",        " Kc,C°",
-        "1", "Тсм.(ГВС) Канал 1", "20,0 C°",   "0",       gain("0,95"), "-0,4",
-        "2", "Тобр. Канал 1",     "???,?",     "1",       gain("0,96"), "-0,3",
-        "3", "Тп.1 Канал 1",      "20,2 C°",   "2",       gain("0,97"), "-0,2",
-        "4", "Тп.2 Канал 1",      "20,3 C°",   "3",       gain("0,98"), "-0,1",
-        "5", "Тсм.(ГВС) Канал 2", "20,4 C°",   "4",       gain("0,99"), "0,0",
-        "6", "Тобр. Канал 2",     "20,5 C°",   "5",       gain("1,00"), "0,1",
-        "7", "Тп.1 Канал 2",      "20,6 C°",   "6",       gain("1,01"), "0,2",
-        "8", "Тп.2 Канал 2",      "20,7 C°",   "7",       gain("1,02"), "0,3",
-        "9", "Тнар.",             "20,8 C°",   "8",       gain("1,03"), "0,4",
+        "№",          " Название",
+        " Значение",  " Ошибок",
+        " Kb",        " Kc,C°",
+        "1",          "Тсм.(ГВС) Канал 1",
+        "20,0 C°",    "0",
+        gain("0,95"), "-0,4",
+        "2",          "Тобр. Канал 1",
+        "???,?",      "1",
+        gain("0,96"), "-0,3",
+        "3",          "Тп.1 Канал 1",
+        "20,2 C°",    "2",
+        gain("0,97"), "-0,2",
+        "4",          "Тп.2 Канал 1",
+        "20,3 C°",    "3",
+        gain("0,98"), "-0,1",
+        "5",          "Тсм.(ГВС) Канал 2",
+        "20,4 C°",    "4",
+        gain("0,99"), "0,0",
+        "6",          "Тобр. Канал 2",
+        "20,5 C°",    "5",
+        gain("1,00"), "0,1",
+        "7",          "Тп.1 Канал 2",
+        "20,6 C°",    "6",
+        gain("1,01"), "0,2",
+        "8",          "Тп.2 Канал 2",
+        "20,7 C°",    "7",
+        gain("1,02"), "0,3",
+        "9",          "Тнар.",
+        "20,8 C°",    "8",
+        gain("1,03"), "0,4",
     };
     EXPECT_EQ(cells(g), expected);
     EXPECT_TRUE(g.item(1, 4)->flags() & Qt::ItemIsEditable);
@@ -161,16 +187,36 @@ TEST_F(SensorsTest, OneChannelShowsFiveSensorsAndNumbersAllNineRows)
     p.tsTSShow();
     EXPECT_EQ(sim.requestCount(zl::Cmd::TsRd), 9u) << "all nine are read";
     const QStringList expected = {
-        "№", " Название",         " Значение", " Ошибок", " Kb",        " Kc,C°",
-        "1", "Тсм.(ГВС) Канал 1", "20,0 C°",   "0",       gain("0,95"), "-0,4",
-        "2", "Тобр. Канал 1",     "???,?",     "1",       gain("0,96"), "-0,3",
-        "3", "Тп.1 Канал 1",      "20,2 C°",   "2",       gain("0,97"), "-0,2",
-        "4", "Тп.2 Канал 1",      "20,3 C°",   "3",       gain("0,98"), "-0,1",
-        "5", "Тнар.",             "20,4 C°",   "4",       gain("0,99"), "0,0",
-        "6", "", "", "", "", "",
-        "7", "", "", "", "", "",
-        "8", "", "", "", "", "",
-        "9", "", "", "", "", "",
+        "№",          " Название",
+        " Значение",  " Ошибок",
+        " Kb",        " Kc,C°",
+        "1",          "Тсм.(ГВС) Канал 1",
+        "20,0 C°",    "0",
+        gain("0,95"), "-0,4",
+        "2",          "Тобр. Канал 1",
+        "???,?",      "1",
+        gain("0,96"), "-0,3",
+        "3",          "Тп.1 Канал 1",
+        "20,2 C°",    "2",
+        gain("0,97"), "-0,2",
+        "4",          "Тп.2 Канал 1",
+        "20,3 C°",    "3",
+        gain("0,98"), "-0,1",
+        "5",          "Тнар.",
+        "20,4 C°",    "4",
+        gain("0,99"), "0,0",
+        "6",          "",
+        "",           "",
+        "",           "",
+        "7",          "",
+        "",           "",
+        "",           "",
+        "8",          "",
+        "",           "",
+        "",           "",
+        "9",          "",
+        "",           "",
+        "",           "",
     };
     EXPECT_EQ(cells(*p.sgTS), expected);
 }
@@ -220,8 +266,8 @@ TEST_F(SensorsTest, WriteSendsNineFramesAndReadsBack)
         tsWr(5, 100, 1),  tsWr(6, 101, 2),  tsWr(7, 102, 3),  tsWr(8, 103, 4),
     };
     EXPECT_EQ(sent(sim, kTsWr), expected);
-    EXPECT_EQ(commands(sim), (std::vector<int>{24, 24, 24, 24, 24, 24, 24, 24, 24,
-                                               23, 23, 23, 23, 23, 23, 23, 23, 23}));
+    EXPECT_EQ(commands(sim),
+              (std::vector<int>{24, 24, 24, 24, 24, 24, 24, 24, 24, 23, 23, 23, 23, 23, 23, 23, 23, 23}));
     const zl::StringGrid& g = *p.sgTS;
     EXPECT_EQ((QStringList{g.cell(4, 3), g.cell(5, 3), g.cell(4, 4), g.cell(4, 5), g.cell(5, 5)}),
               (QStringList{gain("1,00"), "-0,5", gain("1,05"), gain("1,06"), "2,5"}));
@@ -234,10 +280,14 @@ TEST_F(SensorsTest, ABadCellSendsNothingAndTheGridIsReadBack)
         const char* text;
         const char* message;
     } cases[] = {
-        {1, 4, "0,89", "Проверьте данные в таблице!"}, {9, 4, "1,11", "Проверьте данные в таблице!"},
-        {2, 5, "-5,1", "Проверьте данные в таблице!"}, {8, 5, "5,1", "Проверьте данные в таблице!"},
-        {3, 4, "0,57", "Проверьте данные в таблице!"}, {3, 4, "500", "Проверьте данные в таблице!"},
-        {4, 4, "abc", "Неверные данные!"},             {6, 5, "", "Неверные данные!"},
+        {1, 4, "0,89", "Проверьте данные в таблице!"},
+        {9, 4, "1,11", "Проверьте данные в таблице!"},
+        {2, 5, "-5,1", "Проверьте данные в таблице!"},
+        {8, 5, "5,1", "Проверьте данные в таблице!"},
+        {3, 4, "0,57", "Проверьте данные в таблице!"},
+        {3, 4, "500", "Проверьте данные в таблице!"},
+        {4, 4, "abc", "Неверные данные!"},
+        {6, 5, "", "Неверные данные!"},
     };
     zlsim::Simulator& sim = controller(2);
     SensorsPage& p = page();
@@ -313,8 +363,8 @@ TEST_F(SensorsTest, OneChannelChecksTheShownRowsAndSendsTheOthersAsRead)
     p.btTSwr->click();
     EXPECT_TRUE(dialogs.records().empty());
     const std::vector<Bytes> expected = {
-        tsWr(0, 101, 5),  tsWr(1, 96, -3), tsWr(2, 97, -2), tsWr(3, 98, -1), tsWr(4, 99, -10),
-        tsWr(5, 100, 1),  tsWr(6, 101, 2), tsWr(7, 0, -99), tsWr(8, 103, 4),
+        tsWr(0, 101, 5), tsWr(1, 96, -3), tsWr(2, 97, -2), tsWr(3, 98, -1), tsWr(4, 99, -10),
+        tsWr(5, 100, 1), tsWr(6, 101, 2), tsWr(7, 0, -99), tsWr(8, 103, 4),
     };
     EXPECT_EQ(sent(sim, kTsWr), expected);
     for (int r = 6; r <= 9; ++r)
@@ -427,7 +477,11 @@ TEST_F(PasswordTest, NoIncompleteEntryAndNoControllerSendNothing)
     const Case cases[] = {
         {"answered No", "1234", zl::No, {"Вы уверены, что хотите записать новый пароль?"}, "1234"},
         {"empty", "", zl::Yes, {"Вы уверены, что хотите записать новый пароль?", "Неверные данные!"}, ""},
-        {"incomplete", "12", zl::Yes, {"Вы уверены, что хотите записать новый пароль?", "Неверные данные!"}, "12"},
+        {"incomplete",
+         "12",
+         zl::Yes,
+         {"Вы уверены, что хотите записать новый пароль?", "Неверные данные!"},
+         "12"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -57,7 +57,7 @@ protected:
 struct ResyncCase {
     const char* name;
     std::function<Bytes(const zlframe::Frame& req)> junk;  // comes before the right reply
-    bool trickle;  // one byte per write, with gaps
+    bool trickle;                                          // one byte per write, with gaps
 };
 
 void PrintTo(const ResyncCase& c, std::ostream* os) { *os << c.name; }
@@ -89,19 +89,35 @@ Bytes escapeAborted(const zlframe::Frame& req)
 
 const ResyncCase kResyncCases[] = {
     {"Clean", [](const auto&) { return Bytes{}; }, false},
-    {"NoiseBeforeReply", [](const auto&) { return Bytes{0x00, 0x55, 0xFF, 0x13, 0x7D}; }, false},
-    {"FalseFlagInNoise", [](const auto&) { return Bytes{0x12, 0x7E, 0x34, 0x7E, 0x56}; }, false},
+    {"NoiseBeforeReply",
+     [](const auto&) {
+         return Bytes{0x00, 0x55, 0xFF, 0x13, 0x7D};
+     },
+     false},
+    {"FalseFlagInNoise",
+     [](const auto&) {
+         return Bytes{0x12, 0x7E, 0x34, 0x7E, 0x56};
+     },
+     false},
     {"BadCrcFirst", badCrc, false},
     {"OwnEcho", [](const auto& r) { return encodeFrame(r); }, false},
     {"StaleSequence", [](const auto& r) { return replyBytes(r, kJunkData, -1); }, false},
     {"ForeignAddress", [](const auto& r) { return replyBytes(r, kJunkData, 0, 1); }, false},
     {"WrongCommand", [](const auto& r) { return replyBytes(r, kJunkData, 0, 0, 1); }, false},
     {"EscapeAbort", escapeAborted, false},
-    {"TrickledReply", [](const auto&) { return Bytes{0x00, 0x7E, 0x01}; }, true},
+    {"TrickledReply",
+     [](const auto&) {
+         return Bytes{0x00, 0x7E, 0x01};
+     },
+     true},
     {"EverythingTrickled",
      [](const auto& r) {
-         return cat({{0x12, 0x7E, 0x34}, badCrc(r), encodeFrame(r), replyBytes(r, kJunkData, -1),
-                     replyBytes(r, kJunkData, 0, 1), escapeAborted(r)});
+         return cat({{0x12, 0x7E, 0x34},
+                     badCrc(r),
+                     encodeFrame(r),
+                     replyBytes(r, kJunkData, -1),
+                     replyBytes(r, kJunkData, 0, 1),
+                     escapeAborted(r)});
      },
      true},
 };

@@ -107,10 +107,7 @@ TEST(FrameCodec, SpoiltChecksumChangesOnlyTheChecksumAndFailsTheParser)
     EXPECT_TRUE(parseAll(escaped).empty());
 }
 
-TEST(FrameCodec, TooLongDataIsNotEncodable)
-{
-    EXPECT_TRUE(encodeFrame({1, 0, 1, Bytes(256, 0)}).empty());
-}
+TEST(FrameCodec, TooLongDataIsNotEncodable) { EXPECT_TRUE(encodeFrame({1, 0, 1, Bytes(256, 0)}).empty()); }
 
 TEST(FrameCodec, ParserRejectsBrokenFramesAndResynchronises)
 {

@@ -85,8 +85,8 @@ public:
                 buffer_.erase(0, nl + 1);
                 return line;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - SteadyClock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
             pollfd p{out_, POLLIN, 0};
             if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
                 return "";
@@ -111,8 +111,7 @@ public:
     {
         if (!status_) {
             int st = 0;
-            while (::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {}
             status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
         }
         return *status_;
@@ -142,8 +141,7 @@ bool taken(const std::string& tty)
     if (fd < 0)
         return true;
     int flag = 0;
-    const bool taken = ::ioctl(fd, TIOCGEXCL, &flag) != 0 || flag != 0 ||
-                       ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    const bool taken = ::ioctl(fd, TIOCGEXCL, &flag) != 0 || flag != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     ::close(fd);
     return taken;
 }
@@ -159,7 +157,7 @@ std::string linkTarget(const std::string& path)
 bool reachableByAll(const std::string& path)
 {
     for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(path.substr(0, end).c_str(), &st) != 0 || !(st.st_mode & S_IXOTH))
             return false;
         if (end == std::string::npos)

@@ -27,20 +27,13 @@ const char* errorName(zlframe::PortError e)
 {
     using zlframe::PortError;
     switch (e) {
-    case PortError::None:
-        return "ok";
-    case PortError::NoSuchPort:
-        return "NoSuchPort";
-    case PortError::NotATty:
-        return "NotATty";
-    case PortError::Permission:
-        return "Permission";
-    case PortError::Busy:
-        return "Busy";
-    case PortError::BadSpeed:
-        return "BadSpeed";
-    case PortError::Io:
-        return "Io";
+    case PortError::None: return "ok";
+    case PortError::NoSuchPort: return "NoSuchPort";
+    case PortError::NotATty: return "NotATty";
+    case PortError::Permission: return "Permission";
+    case PortError::Busy: return "Busy";
+    case PortError::BadSpeed: return "BadSpeed";
+    case PortError::Io: return "Io";
     }
     return "?";
 }

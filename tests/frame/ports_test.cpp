@@ -16,10 +16,7 @@ namespace {
 
 bool isRoot() { return ::geteuid() == 0; }
 
-void touch(const std::string& path, const char* text = "")
-{
-    std::ofstream(path) << text;
-}
+void touch(const std::string& path, const char* text = "") { std::ofstream(path) << text; }
 
 }  // namespace
 
@@ -29,9 +26,9 @@ TEST(PortNames, OnlyComWithANumberFrom1To255)
         const char* name;
         int number;
     } cases[] = {
-        {"COM1", 1},  {"COM3", 3},    {"COM19", 19}, {"COM255", 255}, {"COM0", 0},
-        {"COM01", 0}, {"COM256", 0},  {"COM", 0},    {"COM-1", 0},    {"COM3 ", 0},
-        {"com3", 0},  {"LPT1", 0},    {"", 0},       {"COM99999999999", 0},
+        {"COM1", 1},  {"COM3", 3},   {"COM19", 19}, {"COM255", 255},       {"COM0", 0},
+        {"COM01", 0}, {"COM256", 0}, {"COM", 0},    {"COM-1", 0},          {"COM3 ", 0},
+        {"com3", 0},  {"LPT1", 0},   {"", 0},       {"COM99999999999", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(portNumber(c.name), c.number) << c.name;
@@ -45,15 +42,15 @@ TEST(PortNames, EnumerationOrder)
     const std::string sys = tmp.file("sys");
     ASSERT_EQ(::mkdir(dev.c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(sys.c_str(), 0700), 0);
-    for (const char* n : {"ttyS2", "ttyUSB10", "ttyACM0", "ttyUSB1", "ttyS0", "ttyUSB0", "ttyS1",
-                          "ttyUSB2", "ttyS", "ttyUSBx", "tty0", "console", "ttyACM1a"})
+    for (const char* n : {"ttyS2", "ttyUSB10", "ttyACM0", "ttyUSB1", "ttyS0", "ttyUSB0", "ttyS1", "ttyUSB2",
+                          "ttyS", "ttyUSBx", "tty0", "console", "ttyACM1a"})
         touch(dev + "/" + n);
     // ttyS1 has no UART behind it (type 0); ttyS2 has no sysfs entry at all.
     for (const auto& [n, type] : {std::pair{"ttyS0", "4\n"}, std::pair{"ttyS1", "0\n"}}) {
         ASSERT_EQ(::mkdir((sys + "/" + n).c_str(), 0700), 0);
         touch(sys + "/" + n + "/type", type);
     }
-    const std::vector<std::string> expected{dev + "/ttyUSB0", dev + "/ttyUSB1", dev + "/ttyUSB2",
+    const std::vector<std::string> expected{dev + "/ttyUSB0",  dev + "/ttyUSB1", dev + "/ttyUSB2",
                                             dev + "/ttyUSB10", dev + "/ttyACM0", dev + "/ttyS0",
                                             dev + "/ttyS2"};
     EXPECT_EQ(enumerateSerialDevices(dev, sys), expected);
@@ -89,7 +86,7 @@ TEST(PortNames, PortsDirectoryOverridesDiscovery)
 
 class PortOpen : public PtyPortTest {
 protected:
-    Pty other;     // COM5, held by another "program"
+    Pty other;  // COM5, held by another "program"
     int otherFd = -1;
 
     void SetUp() override
@@ -150,8 +147,8 @@ TEST_F(PortOpen, AccessAndOpenTellWhyAPortIsUnusable)
         EXPECT_EQ(SetModeCOM(3, 0), c.open == PortError::None ? 1 : 0);
         CloseCOM();
     }
-    for (PortError e : {PortError::NoSuchPort, PortError::NotATty, PortError::Permission,
-                        PortError::Busy, PortError::BadSpeed, PortError::Io})
+    for (PortError e : {PortError::NoSuchPort, PortError::NotATty, PortError::Permission, PortError::Busy,
+                        PortError::BadSpeed, PortError::Io})
         EXPECT_STRNE(portErrorText(e), "");
     EXPECT_STREQ(portErrorText(PortError::Busy), "Порт занят другой программой");
 }

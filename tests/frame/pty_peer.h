@@ -95,8 +95,8 @@ struct Pty {
     }
 };
 
-inline Bytes replyBytes(const zlframe::Frame& req, const Bytes& data, int seqDelta = 0,
-                        int addrDelta = 0, int cmdDelta = 0)
+inline Bytes replyBytes(const zlframe::Frame& req, const Bytes& data, int seqDelta = 0, int addrDelta = 0,
+                        int cmdDelta = 0)
 {
     zlframe::Frame r;
     r.addr = static_cast<uint8_t>(req.addr + addrDelta);

@@ -36,8 +36,7 @@ private:
         if (!dir_.isValid())
             return;
         const std::string target = dir_.path().toStdString() + "/de_DE.UTF-8";
-        const std::string cmd =
-            "localedef -i de_DE -f UTF-8 '" + target + "' >/dev/null 2>&1";
+        const std::string cmd = "localedef -i de_DE -f UTF-8 '" + target + "' >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0)
             return;
         setenv("LOCPATH", dir_.path().toLocal8Bit().constData(), 1);
@@ -79,9 +78,9 @@ protected:
 TEST_P(Codecs, TempToStr)
 {
     const std::pair<int32_t, const char*> cases[] = {
-        {235, "23,5"},       {-5, "-0,5"},         {0, "0,0"},          {32767, "3276,7"},
-        {-32768, "-3276,8"}, {-2999, "-299,9"},    {-3000, "???,?"},    {-3001, "-300,1"},
-        {10, "1,0"},         {-10, "-1,0"},        {9, "0,9"},
+        {235, "23,5"},       {-5, "-0,5"},      {0, "0,0"},       {32767, "3276,7"},
+        {-32768, "-3276,8"}, {-2999, "-299,9"}, {-3000, "???,?"}, {-3001, "-300,1"},
+        {10, "1,0"},         {-10, "-1,0"},     {9, "0,9"},
     };
     for (const auto& [v, text] : cases)
         EXPECT_EQ(zl::TempToStr(v), text) << v;
@@ -177,10 +176,9 @@ TEST_P(Codecs, ParseFixedInARange)
         int decimals;
         zl::NumberError error;
     } cases[] = {
-        {"0,90", 2, None},       {"1,10", 2, None},      {"0,89", 2, OutOfRange},
-        {"1,11", 2, OutOfRange}, {"1,109", 2, None},     {"99999", 2, OutOfRange},
-        {"-5,0", 1, None},       {"5,09", 1, None},      {"-5,1", 1, OutOfRange},
-        {"5,1", 1, OutOfRange},  {"5,1x", 1, NotNumber},
+        {"0,90", 2, None},       {"1,10", 2, None},        {"0,89", 2, OutOfRange}, {"1,11", 2, OutOfRange},
+        {"1,109", 2, None},      {"99999", 2, OutOfRange}, {"-5,0", 1, None},       {"5,09", 1, None},
+        {"-5,1", 1, OutOfRange}, {"5,1", 1, OutOfRange},   {"5,1x", 1, NotNumber},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -200,11 +198,8 @@ TEST_P(Codecs, ParseIntByEachCallersRule)
         const char* name;
         zl::IntSyntax syntax;
     } syntaxes[] = {
-        {"spin box", zl::IntSyntax{}},
-        {"library", zl::kLibraryInt},
-        {"cell", zl::kCellInt},
-        {"option", zl::kOptionInt},
-        {"hex digits", kHexDigits},
+        {"spin box", zl::IntSyntax{}}, {"library", zl::kLibraryInt}, {"cell", zl::kCellInt},
+        {"option", zl::kOptionInt},    {"hex digits", kHexDigits},
     };
     constexpr int64_t kRefused = INT64_MIN;
     struct Case {
@@ -291,9 +286,16 @@ TEST_P(Codecs, ParseIntRangeAndSaturation)
 TEST_P(Codecs, ClampIntForASpinBox)
 {
     const std::pair<const char*, int64_t> cases[] = {
-        {"50", 50},    {" 50 ", 50}, {"+50", 50}, {"-5", 0},   {"10000", 9999},
-        {"99999999999999999999", 9999}, {"-99999999999999999999", 0},
-        {"abc", 0},    {"", 0},      {"5,5", 0},
+        {"50", 50},
+        {" 50 ", 50},
+        {"+50", 50},
+        {"-5", 0},
+        {"10000", 9999},
+        {"99999999999999999999", 9999},
+        {"-99999999999999999999", 0},
+        {"abc", 0},
+        {"", 0},
+        {"5,5", 0},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(zl::clampInt(text, 0, 9999), value) << '"' << text << '"';

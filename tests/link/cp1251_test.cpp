@@ -52,7 +52,7 @@ TEST(Cp1251, KnownTexts)
     const std::string ru = "Регулятор не обнаружен! Ёё №5 21,5 C°";
     const std::string cp = fromUtf8(ru);
     EXPECT_EQ(cp.size(), 37u);
-    EXPECT_EQ(uint8_t(cp[0]), 0xD0);  // Р
+    EXPECT_EQ(uint8_t(cp[0]), 0xD0);      // Р
     EXPECT_EQ(uint8_t(cp.back()), 0xB0);  // °
     EXPECT_EQ(toUtf8(cp), ru);
     EXPECT_EQ(toUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
@@ -66,13 +66,22 @@ TEST(Cp1251, UnmappableAndInvalidBecomeQuestionMarks)
         std::string cp1251;
     };
     const Case cases[] = {
-        {"CJK", "a\xE4\xB8\xAD" "b", "a?b"},
+        {"CJK",
+         "a\xE4\xB8\xAD"
+         "b",
+         "a?b"},
         {"emoji (4 bytes)", "\xF0\x9F\x98\x80", "?"},
         {"latin e acute", "\xC3\xA9", "?"},
-        {"lone continuation byte", "a\x80" "b", "a?b"},
+        {"lone continuation byte",
+         "a\x80"
+         "b",
+         "a?b"},
         {"0xFF", "\xFF", "?"},
         {"truncated at the end", "ab\xD0", "ab?"},
-        {"truncated before ASCII", "\xD0" "a", "?a"},
+        {"truncated before ASCII",
+         "\xD0"
+         "a",
+         "?a"},
         {"overlong NUL", "\xC0\x80", "??"},
         {"surrogate", "\xED\xA0\x80", "???"},
         {"euro maps", "\xE2\x82\xAC", "\x88"},

@@ -37,8 +37,7 @@ using zltest::commands;
 // Holds a port the way another program would.
 class HeldPort {
 public:
-    explicit HeldPort(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK))
+    explicit HeldPort(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK))
     {
         EXPECT_GE(fd_, 0) << path;
         EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0) << path;

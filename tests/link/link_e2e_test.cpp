@@ -55,8 +55,8 @@ zl::THolidays sampleHolidays()
 
 zl::TDaySchedule sampleDay()
 {
-    return {zl::TUstavka{6, 0, 215, 1}, {8, 30, -5, 0}, {12, 0, 200, 1},
-            {17, 15, 225, 1}, {22, 0, 180, 0}, {23, 59, -3000, 0}};
+    return {zl::TUstavka{6, 0, 215, 1}, {8, 30, -5, 0},  {12, 0, 200, 1},
+            {17, 15, 225, 1},           {22, 0, 180, 0}, {23, 59, -3000, 0}};
 }
 
 zl::TRetGraf sampleGraf()
@@ -107,7 +107,6 @@ protected:
         sim->setFaults(fault);
     }
 
-
     zltest::PortsFolder ports;
     zlsim::Simulator* sim = nullptr;
     zl::Link link;
@@ -125,37 +124,83 @@ struct RequestCase {
 std::vector<RequestCase> requestCases()
 {
     std::vector<RequestCase> cases = {
-        {"ZL_Info_Rd", [](zl::Link& l) { std::string t; return l.ZL_Info_Rd(t); }, {{3, {}}}},
-        {"ZL_Comment_Rd", [](zl::Link& l) { std::string t; return l.ZL_Comment_Rd(t); }, {{9, {}}}},
-        {"ZL_Serial_Rd", [](zl::Link& l) { uint16_t s; return l.ZL_Serial_Rd(s); }, {{7, {}}}},
-        {"ZL_State_Rd", [](zl::Link& l) { zl::TChannelState s; return l.ZL_State_Rd(s, 1); },
+        {"ZL_Info_Rd",
+         [](zl::Link& l) {
+             std::string t;
+             return l.ZL_Info_Rd(t);
+         },
+         {{3, {}}}},
+        {"ZL_Comment_Rd",
+         [](zl::Link& l) {
+             std::string t;
+             return l.ZL_Comment_Rd(t);
+         },
+         {{9, {}}}},
+        {"ZL_Serial_Rd",
+         [](zl::Link& l) {
+             uint16_t s;
+             return l.ZL_Serial_Rd(s);
+         },
+         {{7, {}}}},
+        {"ZL_State_Rd",
+         [](zl::Link& l) {
+             zl::TChannelState s;
+             return l.ZL_State_Rd(s, 1);
+         },
          {{6, {1}}}},
-        {"ZL_Clock_Rd", [](zl::Link& l) { zl::TClock c; return l.ZL_Clock_Rd(c); }, {{11, {}}}},
-        {"ZL_Clock_Wr", [](zl::Link& l) { return l.ZL_Clock_Wr(sampleClock()); },
+        {"ZL_Clock_Rd",
+         [](zl::Link& l) {
+             zl::TClock c;
+             return l.ZL_Clock_Rd(c);
+         },
+         {{11, {}}}},
+        {"ZL_Clock_Wr",
+         [](zl::Link& l) { return l.ZL_Clock_Wr(sampleClock()); },
          {{12, {0x00, 0x30, 0x12, 0x03, 0x15, 0x06, 0x24}}}},
-        {"ZL_Rele_Rd_Kf", [](zl::Link& l) { zl::TReleKf r; return l.ZL_Rele_Rd_Kf(r, 1); },
+        {"ZL_Rele_Rd_Kf",
+         [](zl::Link& l) {
+             zl::TReleKf r;
+             return l.ZL_Rele_Rd_Kf(r, 1);
+         },
          {{13, {1}}}},
-        {"ZL_Rele_Wr_Kf", [](zl::Link& l) { return l.ZL_Rele_Wr_Kf(sampleRele(), 1); },
+        {"ZL_Rele_Wr_Kf",
+         [](zl::Link& l) { return l.ZL_Rele_Wr_Kf(sampleRele(), 1); },
          {{14, {1, 4, 0x6A, 0xFF, 0xC2, 0x01, 0x7C, 0x01, 0x32, 0x00, 0x0F, 0x00}}}},
-        {"ZL_Holidays_Rd", [](zl::Link& l) { zl::THolidays h; return l.ZL_Holidays_Rd(h); },
+        {"ZL_Holidays_Rd",
+         [](zl::Link& l) {
+             zl::THolidays h;
+             return l.ZL_Holidays_Rd(h);
+         },
          {{15, {}}}},
-        {"ZL_Holidays_Wr", [](zl::Link& l) { return l.ZL_Holidays_Wr(sampleHolidays()); },
-         {{16, [] {
+        {"ZL_Holidays_Wr",
+         [](zl::Link& l) { return l.ZL_Holidays_Wr(sampleHolidays()); },
+         {{16,
+           [] {
                Bytes b;
                for (const auto& h : sampleHolidays())
                    b.insert(b.end(), {uint8_t(h.Day), uint8_t(h.Month)});
                return b;
            }()}}},
-        {"ZL_Ustavka_Rd", [](zl::Link& l) { zl::TDaySchedule d; return l.ZL_Ustavka_Rd(d, 1, 8); },
+        {"ZL_Ustavka_Rd",
+         [](zl::Link& l) {
+             zl::TDaySchedule d;
+             return l.ZL_Ustavka_Rd(d, 1, 8);
+         },
          {{17, {1, 8}}}},
-        {"ZL_Ustavka_Wr", [](zl::Link& l) { return l.ZL_Ustavka_Wr(sampleDay(), 1, 3); },
-         {{18, [] {
+        {"ZL_Ustavka_Wr",
+         [](zl::Link& l) { return l.ZL_Ustavka_Wr(sampleDay(), 1, 3); },
+         {{18,
+           [] {
                Bytes b{1, 3};
                for (const auto& u : sampleDay())
                    b = cat({b, bytesOf(u)});
                return b;
            }()}}},
-        {"ZL_Rd_Graf", [](zl::Link& l) { zl::TRetGraf g; return l.ZL_Rd_Graf(g, 1); },
+        {"ZL_Rd_Graf",
+         [](zl::Link& l) {
+             zl::TRetGraf g;
+             return l.ZL_Rd_Graf(g, 1);
+         },
          {{19, {1, 0, 25}}, {19, {1, 25, 26}}}},
         {"ZL_Wr_Graf", [](zl::Link& l) { return l.ZL_Wr_Graf(sampleGraf(), 1); },
          [] {
@@ -164,15 +209,20 @@ std::vector<RequestCase> requestCases()
                  {20, cat({{1, 0, 25}, Bytes(all.begin(), all.begin() + 50)})},
                  {20, cat({{1, 25, 26}, Bytes(all.begin() + 50, all.end())})}};
          }()},
-        {"ZL_Password_Wr", [](zl::Link& l) { return l.ZL_Password_Wr(4660); },
-         {{22, {0x34, 0x12, 0, 0}}}},
-        {"ZL_TS_Rd", [](zl::Link& l) { zl::TSensors s; return l.ZL_TS_Rd(s); }, [] {
+        {"ZL_Password_Wr", [](zl::Link& l) { return l.ZL_Password_Wr(4660); }, {{22, {0x34, 0x12, 0, 0}}}},
+        {"ZL_TS_Rd",
+         [](zl::Link& l) {
+             zl::TSensors s;
+             return l.ZL_TS_Rd(s);
+         },
+         [] {
              std::vector<std::pair<uint8_t, Bytes>> f;
              for (uint8_t i = 0; i < 9; ++i)
                  f.push_back({23, {i}});
              return f;
          }()},
-        {"ZL_TS_Wr", [](zl::Link& l) { return l.ZL_TS_Wr(sampleSensors()); }, [] {
+        {"ZL_TS_Wr", [](zl::Link& l) { return l.ZL_TS_Wr(sampleSensors()); },
+         [] {
              std::vector<std::pair<uint8_t, Bytes>> f;
              const auto s = sampleSensors();
              for (uint8_t i = 0; i < 9; ++i) {
@@ -181,13 +231,26 @@ std::vector<RequestCase> requestCases()
              }
              return f;
          }()},
-        {"ZL_Channel_Rd_Kf", [](zl::Link& l) { zl::TChannelKf k; return l.ZL_Channel_Rd_Kf(k, 1); },
+        {"ZL_Channel_Rd_Kf",
+         [](zl::Link& l) {
+             zl::TChannelKf k;
+             return l.ZL_Channel_Rd_Kf(k, 1);
+         },
          {{25, {1}}}},
-        {"ZL_Channel_Wr_Kf", [](zl::Link& l) { return l.ZL_Channel_Wr_Kf(sampleKf(), 1); },
+        {"ZL_Channel_Wr_Kf",
+         [](zl::Link& l) { return l.ZL_Channel_Wr_Kf(sampleKf(), 1); },
          {{26, cat({{1}, bytesOf(sampleKf())})}}},
-        {"ZL_Rele_Control", [](zl::Link& l) { uint8_t r = 1; return l.ZL_Rele_Control(1, 1, r); },
+        {"ZL_Rele_Control",
+         [](zl::Link& l) {
+             uint8_t r = 1;
+             return l.ZL_Rele_Control(1, 1, r);
+         },
          {{27, {1, 1, 1}}}},
-        {"ZL_Ch_Control", [](zl::Link& l) { uint8_t a = 2; return l.ZL_Ch_Control(0, 1, a); },
+        {"ZL_Ch_Control",
+         [](zl::Link& l) {
+             uint8_t a = 2;
+             return l.ZL_Ch_Control(0, 1, a);
+         },
          {{28, {0, 1, 2}}}},
         {"ZL_Arc_Erase", [](zl::Link& l) { return l.ZL_Arc_Erase(1); }, {{29, {1}}}},
     };

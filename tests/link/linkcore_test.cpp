@@ -78,8 +78,7 @@ TEST_F(LinkCoreTest, FailedStepTellsWhereTheRequestStopped)
          },
          Step::Receive, 1},
         {"request longer than the transmit buffer",
-         [](zl::LinkCore& l) { return l.exchange(Cmd::CommentWr, kTxSize + 1, kWaitMs); },
-         Step::Send, 0},
+         [](zl::LinkCore& l) { return l.exchange(Cmd::CommentWr, kTxSize + 1, kWaitMs); }, Step::Send, 0},
         // The simulator stays silent, but the whole buffer went out.
         {"request of the whole transmit buffer",
          [&](zl::LinkCore& l) {
@@ -95,8 +94,7 @@ TEST_F(LinkCoreTest, FailedStepTellsWhereTheRequestStopped)
              return sent && l.receive(kWaitMs);
          },
          Step::None, 1},
-        {"receive with nothing asked", [](zl::LinkCore& l) { return l.receive(kWaitMs); },
-         Step::Receive, 0},
+        {"receive with nothing asked", [](zl::LinkCore& l) { return l.receive(kWaitMs); }, Step::Receive, 0},
         {"port closed under the link",
          [&](zl::LinkCore& l) {
              CloseCOM();

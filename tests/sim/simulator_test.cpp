@@ -386,9 +386,8 @@ TEST_F(SimulatorTest, PortOpensAndClosesManyTimes)
 TEST_F(SimulatorTest, ClockRunsWithRealTime)
 {
     Simulator sim(options());
-    sim.withState([](zlsim::ControllerState& s) {
-        s.clock = zl::TClock{0x59, 0x59, 0x23, 7, 0x31, 0x12, 0x09};
-    });
+    sim.withState(
+        [](zlsim::ControllerState& s) { s.clock = zl::TClock{0x59, 0x59, 0x23, 7, 0x31, 0x12, 0x09}; });
     ASSERT_TRUE(sim.start());
     std::this_thread::sleep_for(1200ms);
     Port p;

@@ -55,9 +55,8 @@ TEST(ZlsimProgram, ServesItsOptionsUntilTerminated)
 {
     zltest::PortsFolder ports;
     // 500000 baud: a speed only the shared speed table knew of at one time.
-    zltest::SimProgram& sim = ports.startProgram(
-        4, {"--address", "9", "--channels", "1", "--serial", "4660", "--speed", "500000",
-            "--installation", "Котельная №7"});
+    zltest::SimProgram& sim = ports.startProgram(4, {"--address", "9", "--channels", "1", "--serial", "4660",
+                                                     "--speed", "500000", "--installation", "Котельная №7"});
 
     zl::Link link;
     link.DevAddr = 9;
@@ -90,11 +89,9 @@ TEST(ZlsimProgram, TakesTheGuardCodeAndTheArchiveSeed)
     std::copy(std::begin(block), std::end(block), link.TxBuf.begin());
     ASSERT_TRUE(link.exchange(zl::Cmd::ArcRd, 5, 1900));
     const std::vector<uint8_t> got(link.RxBuf.begin(), link.RxBuf.begin() + link.TxLen);
-    EXPECT_EQ(got, std::vector<uint8_t>(model.archive.begin() + 0x204E0,
-                                        model.archive.begin() + 0x20500));
+    EXPECT_EQ(got, std::vector<uint8_t>(model.archive.begin() + 0x204E0, model.archive.begin() + 0x20500));
     const zlsim::ControllerState seed1(1, 1, "", "", 1, 1);
-    EXPECT_NE(got, std::vector<uint8_t>(seed1.archive.begin() + 0x204E0,
-                                        seed1.archive.begin() + 0x20500));
+    EXPECT_NE(got, std::vector<uint8_t>(seed1.archive.begin() + 0x204E0, seed1.archive.begin() + 0x20500));
 
     const uint8_t move[] = {0x12, 0xAB, 9};
     std::copy(std::begin(move), std::end(move), link.TxBuf.begin());
@@ -169,13 +166,12 @@ TEST(ZlsimProgram, RefusesBadOptions)
 
     // A log that cannot be written is no usage error, but zlsim does not run.
     const std::string errors = ports.file("errors-log");
-    zltest::SimProgram& sim = ports.spawnProgram(
-        com, {"--log", ports.file("no-such-folder/log")}, zltest::zlsimPath(), errors);
+    zltest::SimProgram& sim =
+        ports.spawnProgram(com, {"--log", ports.file("no-such-folder/log")}, zltest::zlsimPath(), errors);
     EXPECT_EQ(sim.wait(5000), 1);
     const auto lines = readLines(errors);
     ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines[0].find("no-such-folder/log: No such file or directory"), std::string::npos)
-        << lines[0];
+    EXPECT_NE(lines[0].find("no-such-folder/log: No such file or directory"), std::string::npos) << lines[0];
 }
 
 TEST(ZlsimProgram, HelpListsTheFaultsAndTheLog)
@@ -187,9 +183,8 @@ TEST(ZlsimProgram, HelpListsTheFaultsAndTheLog)
     while (const size_t n = std::fread(buf, 1, sizeof buf, help))
         text.append(buf, n);
     EXPECT_EQ(::pclose(help), 0);
-    for (const char* option : {"--silent", "--late MS", "--bad-crc", "--noise N",
-                               "--foreign-address", "--wrong-length D", "--fault-skip N",
-                               "--fault-count N", "--log FILE"})
+    for (const char* option : {"--silent", "--late MS", "--bad-crc", "--noise N", "--foreign-address",
+                               "--wrong-length D", "--fault-skip N", "--fault-count N", "--log FILE"})
         EXPECT_NE(text.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     // Every other option too, each help text in one column, the faults after their heading.
     for (const char* line :
@@ -232,7 +227,8 @@ TEST(ZlsimProgram, FaultOptionsSpoilTheRepliesAndTheLogSaysHow)
          {ok, "late 800 ms, reply 2 bytes", ok}},
         {{"--bad-crc", "--fault-count", "1"}, {"none", "D2 04"}, {"bad CRC, reply 2 bytes", ok}},
         // The library finds its reply behind the noise.
-        {{"--noise", "40"}, {"D2 04", "D2 04"},
+        {{"--noise", "40"},
+         {"D2 04", "D2 04"},
          {"40 noise bytes, reply 2 bytes", "40 noise bytes, reply 2 bytes"}},
         {{"--foreign-address", "--fault-count", "2"},
          {"none", "none", "D2 04"},

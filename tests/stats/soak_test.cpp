@@ -140,7 +140,8 @@ protected:
             const int k = std::atoi(line.c_str() + field);
             // A line a kill cut short stays, ended by the next append, which
             // starts its own line after it: part of one line alone.
-            if (line != expectedLine(k, ch) && expectedLinePrefixOfSomeTick(line.substr(0, line.size() - 1), ch))
+            if (line != expectedLine(k, ch) &&
+                expectedLinePrefixOfSomeTick(line.substr(0, line.size() - 1), ch))
                 continue;
             if (line != expectedLine(k, ch) || (!ticks.empty() && k <= ticks.back())) {
                 ADD_FAILURE() << "channel " << ch + 1 << ", line after tick "

@@ -59,10 +59,11 @@ TEST_F(StatTest, NewFileGetsHeaderTitlesAndOneLinePerTick)
     state.ClockNow = zl::TClock{0x00, 0x00, 0x00, 4, 0x01, 0x01, 0x27};
     logger->Timer2Timer();
 
-    const std::string expected = cp(
-        std::string(kHeader) +
-        "05.03.2027\t9:07:03\t31.12.26\t23:07:59\t\t-1\t1\t133\t21,5\t???,?\t-0,5\t-12,3\t0,0\t100,0\t55,0\t-3000\t0,7\n"
-        "31.03.2027\t23:59:59\t01.01.27\t00:00:00\tОТП\t100\t0\t0\t21,5\t???,?\t-0,5\t-12,3\t0,0\t100,0\t55,0\t2345\t0,7\n");
+    const std::string expected = cp(std::string(kHeader) +
+                                    "05.03.2027\t9:07:03\t31.12.26\t23:07:59\t\t-1\t1\t133\t21,5\t???,?\t-0,"
+                                    "5\t-12,3\t0,0\t100,0\t55,0\t-3000\t0,7\n"
+                                    "31.03.2027\t23:59:59\t01.01.27\t00:00:00\tОТП\t100\t0\t0\t21,5\t???,?\t-"
+                                    "0,5\t-12,3\t0,0\t100,0\t55,0\t2345\t0,7\n");
     EXPECT_EQ(read("517_1K_2027_03.dat"), expected);
     // CP1251 on disk, no byte-order mark, no CR.
     const std::string bytes = read("517_1K_2027_03.dat");
@@ -74,7 +75,9 @@ TEST_F(StatTest, NewFileGetsHeaderTitlesAndOneLinePerTick)
 
 TEST_F(StatTest, HeaderIsWrittenOnlyIntoANewOrEmptyFileAndEveryByteThereStays)
 {
-    const std::string line = cp("05.03.2027\t9:07:03\t00.00.00\t00:00:00\tОтключен\t0\t0\t0\t0,0\t0,0\t0,0\t0,0\t0,0\t0,0\t0,0\t0\t0,0\n");
+    const std::string line =
+        cp("05.03.2027\t9:07:03\t00.00.00\t00:00:00\tОтключен\t0\t0\t0\t0,0\t0,0\t0,0\t0,0\t0,0\t0,0\t0,"
+           "0\t0\t0,0\n");
     const struct Case {
         const char* name;
         bool present;
@@ -121,7 +124,8 @@ TEST_F(StatTest, ALineCutByTheFileSizeLimitLeavesNothingOfItself)
         write(name, c.before);
         const std::string line = tarmis::statfile::dataLine(state, 0, now);
 
-        struct sigaction ignore {}, old {};
+        struct sigaction ignore {
+        }, old{};
         ignore.sa_handler = SIG_IGN;
         ::sigaction(SIGXFSZ, &ignore, &old);
         rlimit saved{};
@@ -318,8 +322,12 @@ TEST_F(StatTest, Timer2FollowsTheIntervalInMinutes)
         bool active;
         int interval;
     } cases[] = {
-        {1, true, 60000},      {60, true, 3600000},         {0, false, 0},
-        {-1, false, 0},        {35791, true, 35791 * 60000}, {35792, true, INT_MAX},
+        {1, true, 60000},
+        {60, true, 3600000},
+        {0, false, 0},
+        {-1, false, 0},
+        {35791, true, 35791 * 60000},
+        {35792, true, INT_MAX},
         {INT32_MAX, true, INT_MAX},
     };
     for (const Case& c : cases) {

@@ -205,7 +205,9 @@ TEST_F(StatWindowTest, AnyTextFileShowsByTheSameRules)
         {"CRLF line ends", "#h\r\nA\tB\tC\r\nx\r\n", {row(t), row({"x"}), row({}), row({})}},
         {"# anywhere hides the line", "A\tB\tC\nx#y\nz\n", {row(t), row({"z"}), row({}), row({})}},
         {"an empty line is an empty row", "A\tB\tC\n\nz", {row(t), row({}), row({"z"}), row({}), row({})}},
-        {"empty fields keep later values in place", "A\tB\tC\n\t\tz\n", {row(t), row({"", "", "z"}), row({}), row({})}},
+        {"empty fields keep later values in place",
+         "A\tB\tC\n\t\tz\n",
+         {row(t), row({"", "", "z"}), row({}), row({})}},
         {"first 17 fields only",
          "A\tB\tC\n1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\t15\t16\t17\t18\t19\n",
          {row(t),
@@ -242,7 +244,8 @@ TEST_F(StatWindowTest, OnlyASuccessfulLoadChangesTheGrid)
 {
     write("long.txt", "A\tB\n1\t2\n3\t4\n5\t6\n");
     write("short.txt", "X\n9\n");
-    const Rows longRows = {row({"A", "B"}), row({"1", "2"}), row({"3", "4"}), row({"5", "6"}), row({}), row({})};
+    const Rows longRows = {row({"A", "B"}), row({"1", "2"}), row({"3", "4"}),
+                           row({"5", "6"}), row({}),         row({})};
     open("long.txt");
     ASSERT_EQ(cells(), longRows);
 

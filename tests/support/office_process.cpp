@@ -147,7 +147,8 @@ std::vector<std::string> pipeFilesOf(pid_t pid)
         std::string f[8];
         for (auto& x : f)
             fields >> x;
-        if (f[7].starts_with("/tmp/OSL_PIPE_") && std::find(inodes.begin(), inodes.end(), f[6]) != inodes.end() &&
+        if (f[7].starts_with("/tmp/OSL_PIPE_") &&
+            std::find(inodes.begin(), inodes.end(), f[6]) != inodes.end() &&
             std::find(files.begin(), files.end(), f[7]) == files.end())
             files.push_back(f[7]);
     }
@@ -158,14 +159,16 @@ std::vector<std::string> pipeFilesOf(pid_t pid)
 
 bool OfficeProcess::installed()
 {
-    return access((kProgram + "/soffice.bin").c_str(), X_OK) == 0 && access((kProgram + "/soffice").c_str(), X_OK) == 0;
+    return access((kProgram + "/soffice.bin").c_str(), X_OK) == 0 &&
+           access((kProgram + "/soffice").c_str(), X_OK) == 0;
 }
 
 OfficeProcess::OfficeProcess()
 {
     home_ = dir_.file("home");
     mkdir(home_.c_str(), 0700);
-    pipe_ = "zltest" + std::to_string(getpid()) + "_" + std::to_string(Clock::now().time_since_epoch().count());
+    pipe_ =
+        "zltest" + std::to_string(getpid()) + "_" + std::to_string(Clock::now().time_since_epoch().count());
     try {
         startDisplay();
         startOffice();
@@ -208,8 +211,9 @@ void OfficeProcess::startDisplay()
     if (pipe2(fds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     // Xvfb picks a free display and writes its number to the pipe.
-    xvfb_ = spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                  environWith({}), dir_.file("xvfb.log"), fds[1]);
+    xvfb_ = spawn(
+        {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+        environWith({}), dir_.file("xvfb.log"), fds[1]);
     close(fds[1]);
     std::string number;
     const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -231,13 +235,12 @@ void OfficeProcess::startDisplay()
 
 pid_t OfficeProcess::spawnOffice()
 {
-    return spawn({kProgram + "/soffice.bin", "--nologo", "--nodefault", "--norestore", "--nolockcheck",
-                  "--nocrashreport", "--accept=pipe,name=" + pipe_ + ";urp;"},
-                 environWith({{"HOME", home_},
-                              {"DISPLAY", display_},
-                              {"SAL_USE_VCLPLUGIN", "gen"},
-                              {kMarker, dir_.path()}}),
-                 dir_.file("office.log"));
+    return spawn(
+        {kProgram + "/soffice.bin", "--nologo", "--nodefault", "--norestore", "--nolockcheck",
+         "--nocrashreport", "--accept=pipe,name=" + pipe_ + ";urp;"},
+        environWith(
+            {{"HOME", home_}, {"DISPLAY", display_}, {"SAL_USE_VCLPLUGIN", "gen"}, {kMarker, dir_.path()}}),
+        dir_.file("office.log"));
 }
 
 void OfficeProcess::startOffice()

@@ -30,10 +30,7 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr auto kPublishWait = 10s;
 constexpr int kEndWaitMs = 5000;
 
-[[noreturn]] void fail(const std::string& what)
-{
-    throw std::runtime_error(what);
-}
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
 
 int exitCode(int status)
 {
@@ -47,9 +44,9 @@ int exitCode(int status)
 // A link to an existing terminal: a simulator has published the port.
 bool published(const std::string& portPath)
 {
-    struct stat st{};
-    return ::lstat(portPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-           ::stat(portPath.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+    struct stat st {};
+    return ::lstat(portPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(portPath.c_str(), &st) == 0 &&
+           S_ISCHR(st.st_mode);
 }
 
 }  // namespace
@@ -73,15 +70,9 @@ TempDir::~TempDir()
 
 // ---- SimProgram ------------------------------------------------------------
 
-SimProgram::~SimProgram()
-{
-    stop();
-}
+SimProgram::~SimProgram() { stop(); }
 
-bool SimProgram::running()
-{
-    return !wait(0).has_value();
-}
+bool SimProgram::running() { return !wait(0).has_value(); }
 
 std::optional<int> SimProgram::wait(int timeoutMs)
 {
@@ -111,17 +102,13 @@ int SimProgram::stop()
         ::kill(pid_, SIGTERM);
         if (!wait(kEndWaitMs)) {
             ::kill(pid_, SIGKILL);
-            while (!wait(kEndWaitMs)) {
-            }
+            while (!wait(kEndWaitMs)) {}
         }
     }
     return *status_;
 }
 
-std::string zlsimPath()
-{
-    return ZLSIM_PATH;
-}
+std::string zlsimPath() { return ZLSIM_PATH; }
 
 // ---- PortsFolder -----------------------------------------------------------
 
@@ -147,10 +134,7 @@ PortsFolder::~PortsFolder()
         ::unsetenv("ZL_PORTS_DIR");
 }
 
-std::string PortsFolder::portPath(int com) const
-{
-    return ports_ + "/COM" + std::to_string(com);
-}
+std::string PortsFolder::portPath(int com) const { return ports_ + "/COM" + std::to_string(com); }
 
 zlsim::Simulator& PortsFolder::addSim(int com, const std::function<void(zlsim::SimOptions&)>& tweak)
 {

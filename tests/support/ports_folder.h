@@ -85,8 +85,7 @@ public:
     // expected to refuse their arguments. Its stderr goes to `errorFile`
     // when one is given.
     SimProgram& spawnProgram(int com, const std::vector<std::string>& args = {},
-                             const std::string& program = zlsimPath(),
-                             const std::string& errorFile = {});
+                             const std::string& program = zlsimPath(), const std::string& errorFile = {});
 
 private:
     TempDir dir_;

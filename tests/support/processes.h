@@ -13,8 +13,7 @@ namespace zltest {
 
 // Polls `done` every 20 ms for up to `ms`; `between` runs between polls
 // (an event loop to pump, say). False at the deadline.
-inline bool waitFor(const std::function<bool()>& done, int ms,
-                    const std::function<void()>& between = {})
+inline bool waitFor(const std::function<bool()>& done, int ms, const std::function<void()>& between = {})
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {

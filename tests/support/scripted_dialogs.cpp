@@ -17,9 +17,8 @@ MsgButton firstButton(MsgButtons buttons)
 
 }  // namespace
 
-ScriptedDialogs::Record ScriptedDialogs::record(Kind kind, const QString& text,
-                                                const QString& caption, MsgIcon icon,
-                                                MsgButtons buttons) const
+ScriptedDialogs::Record ScriptedDialogs::record(Kind kind, const QString& text, const QString& caption,
+                                                MsgIcon icon, MsgButtons buttons) const
 {
     Record r;
     r.kind = kind;
@@ -53,8 +52,8 @@ ScriptedDialogs::Answer ScriptedDialogs::next(Answer fallback)
     return a;
 }
 
-MsgButton ScriptedDialogs::message(QWidget*, const QString& text, const QString& caption,
-                                   MsgIcon icon, MsgButtons buttons)
+MsgButton ScriptedDialogs::message(QWidget*, const QString& text, const QString& caption, MsgIcon icon,
+                                   MsgButtons buttons)
 {
     records_.push_back(record(Kind::Message, text, caption, icon, buttons));
     Answer fallback;
@@ -99,8 +98,7 @@ QString ScriptedDialogs::saveFile(QWidget*, const QString& caption, const QStrin
     return a.accepted ? a.text : QString();
 }
 
-InputResult ScriptedDialogs::password(QWidget*, const QString& caption, const QString& prompt,
-                                     int maxLength)
+InputResult ScriptedDialogs::password(QWidget*, const QString& caption, const QString& prompt, int maxLength)
 {
     Record r = record(Kind::Input, prompt, caption, MsgIcon::None, Ok | Cancel);
     r.masked = true;

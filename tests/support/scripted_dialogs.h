@@ -21,13 +21,13 @@ public:
 
     struct Record {
         Kind kind = Kind::Message;
-        QString text;     // message text, the input prompt, or a save dialog's filter
+        QString text;  // message text, the input prompt, or a save dialog's filter
         QString caption;
         MsgIcon icon = MsgIcon::None;
         MsgButtons buttons = 0;
         QString initial;  // input boxes: the default text; file dialogs: the folder
         bool windowVisible = false;
-        std::optional<bool> timerActive;     // from the timer hook
+        std::optional<bool> timerActive;  // from the timer hook
         std::optional<int> timerInterval;
         bool masked = false;  // password boxes (Kind::Input); the entry is not recorded
         QString suffix;       // save dialogs: the default suffix
@@ -35,22 +35,16 @@ public:
 
     struct Answer {
         MsgButton button = Ok;
-        QString text;          // input boxes; file dialogs: the chosen path
-        bool accepted = true;  // input boxes and file dialogs
-        int loopMs = 0;        // nested event loop before answering
+        QString text;                  // input boxes; file dialogs: the chosen path
+        bool accepted = true;          // input boxes and file dialogs
+        int loopMs = 0;                // nested event loop before answering
         std::function<void()> during;  // runs while the box is "open"
     };
 
     void push(Answer a) { answers_.push_back(std::move(a)); }
     void pushButton(MsgButton b) { push(Answer{b, {}, true, 0, {}}); }
-    void pushInput(const QString& text, bool accepted = true)
-    {
-        push(Answer{Ok, text, accepted, 0, {}});
-    }
-    void pushFile(const QString& path, bool accepted = true)
-    {
-        push(Answer{Ok, path, accepted, 0, {}});
-    }
+    void pushInput(const QString& text, bool accepted = true) { push(Answer{Ok, text, accepted, 0, {}}); }
+    void pushFile(const QString& path, bool accepted = true) { push(Answer{Ok, path, accepted, 0, {}}); }
 
     // The window whose visibility each record notes.
     void setWindow(QWidget* w) { window_ = w; }
@@ -63,7 +57,11 @@ public:
 
     const std::vector<Record>& records() const { return records_; }
     size_t pending() const { return answers_.size(); }
-    void clear() { records_.clear(); answers_.clear(); }
+    void clear()
+    {
+        records_.clear();
+        answers_.clear();
+    }
 
     MsgButton message(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
                       MsgButtons buttons) override;

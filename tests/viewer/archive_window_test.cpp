@@ -88,9 +88,9 @@ void expectChannelMatches(const korsel::ArchiveGrid* data, const korsel::Archive
         if (cells[0] != QString::number(r) || cells[1] != dateAt(img, off) || cells[2] != timeAt(img, off) ||
             (cells[3] == "???,?") != tdirMissing || (cells[6] == "???,?") != tp2Missing ||
             cells[13].isEmpty()) {
-            ADD_FAILURE() << "row " << r << ": " << cells[0].toStdString() << ' '
-                          << cells[1].toStdString() << ' ' << cells[2].toStdString() << ' '
-                          << cells[3].toStdString() << ' ' << cells[6].toStdString();
+            ADD_FAILURE() << "row " << r << ": " << cells[0].toStdString() << ' ' << cells[1].toStdString()
+                          << ' ' << cells[2].toStdString() << ' ' << cells[3].toStdString() << ' '
+                          << cells[6].toStdString();
             ++bad;
         }
     }
@@ -147,17 +147,14 @@ TEST_F(ArchiveWindow, OneChannelFillsChannel1RowByRowAndLeavesChannel2)
     const Bytes img = image();
     expectChannelMatches(f.StringGrid1, f.StringGrid2, img, 0, 1);
     // Records named byte for byte by the simulator's own tests.
-    EXPECT_EQ(rowOf(f.StringGrid1, 1),
-              row({"1", "12.01.24", "12:05:00", "52,1", "43,9", "50,9", "44,7", "50,9", "4,3", "36,4",
-                   "51,4", "51,4", "2062", "1"}));
-    EXPECT_EQ(rowOf(f.StringGrid1, 4136),
-              row({"4136", "15.01.24", "09:00:00", "52,1", "43,9", "50,9", "44,7", "50,9", "3,7", "36,8",
-                   "51,8", "51,8", "2044", "1"}));
+    EXPECT_EQ(rowOf(f.StringGrid1, 1), row({"1", "12.01.24", "12:05:00", "52,1", "43,9", "50,9", "44,7",
+                                            "50,9", "4,3", "36,4", "51,4", "51,4", "2062", "1"}));
+    EXPECT_EQ(rowOf(f.StringGrid1, 4136), row({"4136", "15.01.24", "09:00:00", "52,1", "43,9", "50,9", "44,7",
+                                               "50,9", "3,7", "36,8", "51,8", "51,8", "2044", "1"}));
     EXPECT_TRUE(isEmpty(rowOf(f.StringGrid1, 4137))) << "erased ahead of the newest";
     EXPECT_TRUE(isEmpty(rowOf(f.StringGrid1, 11))) << "torn record";
-    EXPECT_EQ(rowOf(f.StringGrid2, 1),
-              row({"1", "13.01.24", "09:00:00", "0", "1", "1,0", "1,0", "8,0", "20,0", "0", "10", "120",
-                   "16", "5", "0", "5,0"}));
+    EXPECT_EQ(rowOf(f.StringGrid2, 1), row({"1", "13.01.24", "09:00:00", "0", "1", "1,0", "1,0", "8,0",
+                                            "20,0", "0", "10", "120", "16", "5", "0", "5,0"}));
     EXPECT_EQ(f.StringGrid1->cell(0, 0), "№");
     EXPECT_EQ(f.StringGrid2->cell(15, 0), "Защ.инт.");
 
@@ -175,7 +172,8 @@ TEST_F(ArchiveWindow, OneChannelFillsChannel1RowByRowAndLeavesChannel2)
     EXPECT_EQ(f.StringGrid1->colWidth(1), 50);
     EXPECT_EQ(f.StringGrid1->colWidth(13), 37);
     EXPECT_EQ(f.StringGrid1->tableRowHeight(8444), 16);
-    EXPECT_FALSE(f.StringGrid1->gridModel().flags(f.StringGrid1->gridModel().index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(f.StringGrid1->gridModel().flags(f.StringGrid1->gridModel().index(0, 0)) &
+                 Qt::ItemIsEditable);
     EXPECT_EQ(f.ProgressBar1->maximum(), 270336);
     EXPECT_EQ(f.ProgressBar1->value(), 270336);
 }
@@ -197,12 +195,10 @@ TEST_F(ArchiveWindow, TwoChannelsFillAllFourGridsFromTheirHalves)
         expectChannelMatches(f.StringGrid3, f.StringGrid4, img, 1, 2);
     }
     // Channel 2's first record from 0x21000, its first settings from 0x41F80.
-    EXPECT_EQ(rowOf(f.StringGrid3, 1),
-              row({"1", "13.01.24", "07:01:00", "54,2", "49,0", "53,0", "49,8", "53,0", "-6,4", "42,8",
-                   "55,0", "55,0", "2019", "1"}));
-    EXPECT_EQ(rowOf(f.StringGrid4, 1),
-              row({"1", "13.01.24", "09:00:00", "0", "0", "1,0", "1,0", "0,0", "0,0", "0", "5", "60", "26",
-                   "10", "2", "3,0"}));
+    EXPECT_EQ(rowOf(f.StringGrid3, 1), row({"1", "13.01.24", "07:01:00", "54,2", "49,0", "53,0", "49,8",
+                                            "53,0", "-6,4", "42,8", "55,0", "55,0", "2019", "1"}));
+    EXPECT_EQ(rowOf(f.StringGrid4, 1), row({"1", "13.01.24", "09:00:00", "0", "0", "1,0", "1,0", "0,0", "0,0",
+                                            "0", "5", "60", "26", "10", "2", "3,0"}));
     EXPECT_EQ(f.StringGrid3->cell(3, 201), "???,?") << "supply sensor missing at slot 200";
     EXPECT_TRUE(isEmpty(rowOf(f.StringGrid3, 1501))) << "damaged marker";
     EXPECT_TRUE(isEmpty(rowOf(f.StringGrid3, 3001))) << "erased after the newest";
@@ -217,7 +213,8 @@ TEST_F(ArchiveWindow, WhileAReadRunsNothingElseStartsAndTheProgressMoves)
     TMainForm& f = *form;
     f.ProgressBar1->setValue(70);
     std::vector<int> shown;
-    QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged, form.get(), [&](int v) { shown.push_back(v); });
+    QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged, form.get(),
+                     [&](int v) { shown.push_back(v); });
     bool checked = false;
     duringRead([&] {
         const size_t asked = sim->requestCount(30);

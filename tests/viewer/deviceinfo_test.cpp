@@ -22,10 +22,7 @@ std::vector<uint8_t> field(const std::string& utf8)
     return {f.begin(), f.end()};
 }
 
-std::vector<Frame> readAt(int addr)
-{
-    return {{addr, 7, {}}, {addr, 5, {}}, {addr, 9, {}}, {addr, 3, {}}};
-}
+std::vector<Frame> readAt(int addr) { return {{addr, 7, {}}, {addr, 5, {}}, {addr, 9, {}}, {addr, 3, {}}}; }
 
 std::vector<Frame> operator+(std::vector<Frame> a, const std::vector<Frame>& b)
 {
@@ -222,7 +219,8 @@ TEST_F(DeviceInfoTest, WriteSendsAddressSerialTextThenReadsAtTheAddressInUse)
         EXPECT_EQ(frames(sim), c.frames);
         EXPECT_EQ(boxTexts(), c.boxes);
         EXPECT_EQ(link.DevAddr, c.devAddr);
-        EXPECT_EQ(form->GroupBox2->speAddr->value(), c.devAddr) << "the re-read shows the controller's address";
+        EXPECT_EQ(form->GroupBox2->speAddr->value(), c.devAddr)
+            << "the re-read shows the controller's address";
         form->close();
         EXPECT_EQ(zl::IniFile(iniPath).ReadInteger("General", "Device address", -1), c.devAddr);
         link.AddrWriteGuard = zl::kAddrWriteGuardDefault;

@@ -61,8 +61,10 @@ std::vector<std::string> linesOf(const std::string& bytes)
 
 // The title rows, each cell followed by a tab, as the file holds them.
 const std::string kSettingsTitleLine =
-    "№\tДата\tВремя\tРежим\tТип рег.\tКнак.1\tКнак.2\tТнач.от.\tТизл.от.\tКкорр.\ttц.\ttпост.\tКп\tКи\tКд\tЗащ.инт.\t";
-const std::string kDataTitleLine = "№\tДата\tВремя\tТпод\tТобр\tТп1\tТп2\tТп\tТнар.\tТграф\tТуст\tТтреб\ttвозд\tРеле\t";
+    "№\tДата\tВремя\tРежим\tТип "
+    "рег.\tКнак.1\tКнак.2\tТнач.от.\tТизл.от.\tКкорр.\ttц.\ttпост.\tКп\tКи\tКд\tЗащ.инт.\t";
+const std::string kDataTitleLine =
+    "№\tДата\tВремя\tТпод\tТобр\tТп1\tТп2\tТп\tТнар.\tТграф\tТуст\tТтреб\ttвозд\tРеле\t";
 
 // Progress range of an export: the rows of the grids written.
 int tableRows(const TMainForm& f, int channels)
@@ -116,7 +118,8 @@ protected:
 
     void expectButtonsEnabled(bool enabled)
     {
-        for (QPushButton* b : {form->bt_DF_Read, form->btSaveToTxt, form->btExportToExel, form->btExportToOOo}) {
+        for (QPushButton* b :
+             {form->bt_DF_Read, form->btSaveToTxt, form->btExportToExel, form->btExportToOOo}) {
             EXPECT_EQ(b->isEnabled(), enabled) << b->objectName().toStdString();
         }
     }
@@ -210,8 +213,8 @@ TEST_F(ExportWindow, BeforeAnyReadTheFileHoldsTheHeadAndTheTitlesOnly)
                                                  : form->Panels[1]->text().toStdString() +
                                                        "\r\nСерийный номер: 1234\r\n"
                                                        "Место установки регулятора: Котельная №2\r\n";
-        std::string expected = head + "\r\nКанал 1: настройки\r\n" + kSettingsTitleLine + "\r\n\r\nКанал 1: данные\r\n" +
-                               kDataTitleLine + "\r\n\r\n";
+        std::string expected = head + "\r\nКанал 1: настройки\r\n" + kSettingsTitleLine +
+                               "\r\n\r\nКанал 1: данные\r\n" + kDataTitleLine + "\r\n\r\n";
         if (c.channels == 2)
             expected += "Канал 2: настройки\r\n" + kSettingsTitleLine + "\r\n\r\nКанал 2: данные\r\n" +
                         kDataTitleLine + "\r\n";
@@ -253,7 +256,8 @@ TEST_F(ExportWindow, ASaveThatDoesNotHappenLeavesTheOldFile)
             form->btSaveToTxt->click();
         }
 
-        EXPECT_EQ(readBytes(old), c.replaced ? korsel::archiveText(form->exportSource()) : "old contents\r\n");
+        EXPECT_EQ(readBytes(old),
+                  c.replaced ? korsel::archiveText(form->exportSource()) : "old contents\r\n");
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.file("old"))))
             << "nothing written under the name without the suffix";
         std::vector<zl::ScriptedDialogs::Record> boxes;
@@ -262,7 +266,8 @@ TEST_F(ExportWindow, ASaveThatDoesNotHappenLeavesTheOldFile)
                 boxes.push_back(r);
         if (c.sizeLimit) {
             ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_TRUE(boxes[0].text.startsWith(QString::fromStdString("Не удалось записать файл \"" + old + "\"")))
+            EXPECT_TRUE(
+                boxes[0].text.startsWith(QString::fromStdString("Не удалось записать файл \"" + old + "\"")))
                 << boxes[0].text.toStdString();
             EXPECT_EQ(boxes[0].caption, TMainForm::kAppTitle);
             EXPECT_EQ(boxes[0].icon, zl::MsgIcon::Error);
@@ -292,7 +297,8 @@ TEST_F(ExportWindow, PastTheFileSizeLimitASaveGivesOneBoxAndTheGridsStay)
     const std::string shown = korsel::archiveText(f.exportSource());
     const std::string path = dir.file("archive.txt");
 
-    struct sigaction byDefault {}, oldPipe {}, oldSize {};
+    struct sigaction byDefault {
+    }, oldPipe{}, oldSize{};
     byDefault.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &byDefault, &oldPipe);
     ::sigaction(SIGXFSZ, &byDefault, &oldSize);
@@ -330,7 +336,8 @@ TEST_F(ExportWindow, PastTheFileSizeLimitASaveGivesOneBoxAndTheGridsStay)
 // ---------------------------------------------------------------- spreadsheets
 
 // What each sheet of an export holds, checked against the window's own grids.
-void expectSheets(const korsel::ExportSource& source, const std::vector<zltest::SheetTexts>& sheets, int channels)
+void expectSheets(const korsel::ExportSource& source, const std::vector<zltest::SheetTexts>& sheets,
+                  int channels)
 {
     for (int ch = 1; ch <= channels; ++ch) {
         SCOPED_TRACE(ch);

@@ -70,8 +70,9 @@ TEST_F(KorselTest, StoredPortThatAnswersIsTheOnlyOneTriedAndOtherSettingsStay)
 {
     zlsim::Simulator& other = addSim(2);
     addSim(3, [](zlsim::SimOptions& o) { o.channels = 1; });
-    writeIni("[General]\nCOM port=3\nLeft=10\nTop=20\nCOM speed=115200\nInterval=5\n\n"
-             "[Чужой]\nКлюч=Значение\n");
+    writeIni(
+        "[General]\nCOM port=3\nLeft=10\nTop=20\nCOM speed=115200\nInterval=5\n\n"
+        "[Чужой]\nКлюч=Значение\n");
 
     TMainForm& f = makeForm();
     EXPECT_EQ(f.pos(), QPoint(10, 20));
@@ -79,8 +80,9 @@ TEST_F(KorselTest, StoredPortThatAnswersIsTheOnlyOneTriedAndOtherSettingsStay)
     EXPECT_TRUE(other.requests().empty());
 
     f.close();
-    EXPECT_EQ(readIni(), "[General]\nCOM port=3\nLeft=10\nTop=20\nCOM speed=115200\nInterval=5\n"
-                         "Device address=1\n\n[Чужой]\nКлюч=Значение\n");
+    EXPECT_EQ(readIni(),
+              "[General]\nCOM port=3\nLeft=10\nTop=20\nCOM speed=115200\nInterval=5\n"
+              "Device address=1\n\n[Чужой]\nКлюч=Значение\n");
     EXPECT_TRUE(other.requests().empty());
 }
 
@@ -325,7 +327,8 @@ TEST_F(KorselTest, GridTextsFitTheirColumnsAndAllSettingsRowsShow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_LE(c.grid->fontMetrics().horizontalAdvance(QString::fromUtf8(c.text)) + 3, c.grid->colWidth(c.col));
+        EXPECT_LE(c.grid->fontMetrics().horizontalAdvance(QString::fromUtf8(c.text)) + 3,
+                  c.grid->colWidth(c.col));
     }
 }
 
@@ -336,7 +339,7 @@ TEST_F(KorselTest, GridsCarryTheirTitlesAndRows)
         SCOPED_TRACE(g->objectName().toStdString());
         EXPECT_EQ(g->table().colCount(), 14);
         EXPECT_EQ(g->table().rowCount(), 4220);
-        const char* titles[] = {"№", "Дата", "Время", "Тпод", "Тобр", "Тп1", "Тп2",
+        const char* titles[] = {"№",  "Дата",  "Время", "Тпод", "Тобр",  "Тп1",   "Тп2",
                                 "Тп", "Тнар.", "Тграф", "Туст", "Ттреб", "tвозд", "Реле"};
         for (int c = 0; c < 14; ++c)
             EXPECT_EQ(g->cell(c, 0), QString::fromUtf8(titles[c])) << c;

@@ -71,10 +71,11 @@ TEST(KorselProgram, UnderAFileSizeLimitAFailedSaveEndsNothing)
     ASSERT_GT(pid, 0);
     // QProcess reaps the program only inside waitForFinished: while it says
     // the program runs, the id is still the program's.
-    const bool ended = zltest::waitFor([&] { return korsel.process.state() == QProcess::NotRunning; }, 20000, [&] {
-        ::kill(pid, SIGTERM);
-        korsel.process.waitForFinished(500);
-    });
+    const bool ended = zltest::waitFor([&] { return korsel.process.state() == QProcess::NotRunning; }, 20000,
+                                       [&] {
+                                           ::kill(pid, SIGTERM);
+                                           korsel.process.waitForFinished(500);
+                                       });
     ASSERT_TRUE(ended);
     EXPECT_EQ(korsel.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(korsel.process.exitCode(), 0);

@@ -75,20 +75,13 @@ Schedule join(std::initializer_list<Schedule> parts)
 // its own wait) across the read, channel boundary and last block included;
 // replies spoilt in two ways at once count once. 20 failures.
 const Schedule kMixed = {
-    {0, lost(2)},
-    {1, noise(300, 1)},
-    {700, badCrc(3)},
-    {1500, {.badCrc = true, .noiseBytes = 40, .count = 1}},
-    {2222, foreign(2)},
-    {3000, noise(4096, 2)},
-    {3500, lost(2)},
-    {4223, length(-1, 1)},
-    {4224, length(9, 1)},
-    {5000, {.foreignAddress = true, .lengthDelta = -31, .count = 1}},
-    {6100, length(-32, 2)},
-    {7000, length(223, 1)},
-    {7777, noise(1, 1)},
-    {kBlocks - 1, lost(4)},
+    {0, lost(2)},           {1, noise(300, 1)},
+    {700, badCrc(3)},       {1500, {.badCrc = true, .noiseBytes = 40, .count = 1}},
+    {2222, foreign(2)},     {3000, noise(4096, 2)},
+    {3500, lost(2)},        {4223, length(-1, 1)},
+    {4224, length(9, 1)},   {5000, {.foreignAddress = true, .lengthDelta = -31, .count = 1}},
+    {6100, length(-32, 2)}, {7000, length(223, 1)},
+    {7777, noise(1, 1)},    {kBlocks - 1, lost(4)},
 };
 
 // One more failure, at block 8000: the last block's fourth attempt ends the read.
@@ -273,26 +266,31 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, ArchiveReadSoak,
     ::testing::Values(
         ReadCase{"twenty lost replies in the first block", {{0, lost(20)}}, Outcome::Done, 20},
-        ReadCase{"twenty lost replies armed ahead by skip", {{0, {.silent = true, .count = 20, .skip = 6000}}},
-                 Outcome::Done, 20},
+        ReadCase{"twenty lost replies armed ahead by skip",
+                 {{0, {.silent = true, .count = 20, .skip = 6000}}},
+                 Outcome::Done,
+                 20},
         ReadCase{"lost replies at the channel boundary and in the last block",
-                 {{4223, lost(8)}, {4224, lost(7)}, {kBlocks - 1, lost(5)}}, Outcome::Done, 20},
+                 {{4223, lost(8)}, {4224, lost(7)}, {kBlocks - 1, lost(5)}},
+                 Outcome::Done,
+                 20},
         ReadCase{"a bad CRC in twenty blocks", spread(badCrc(1), 20), Outcome::Done, 20},
         ReadCase{"replies from another address", spread(foreign(2), 10), Outcome::Done, 20},
         ReadCase{"late replies, past the time-out", spread(late(1), 4, 97, 2011), Outcome::Done, 4},
-        ReadCase{"replies short, long, empty and past the receive buffer",
-                 join({spread(length(-1, 1), 4, 10), spread(length(1, 1), 4, 20),
-                       spread(length(-32, 1), 4, 30), spread(length(9, 1), 4, 40),
-                       spread(length(223, 1), 4, 50)}),
-                 Outcome::Done, 20},
+        ReadCase{
+            "replies short, long, empty and past the receive buffer",
+            join({spread(length(-1, 1), 4, 10), spread(length(1, 1), 4, 20), spread(length(-32, 1), 4, 30),
+                  spread(length(9, 1), 4, 40), spread(length(223, 1), 4, 50)}),
+            Outcome::Done, 20},
         // Noise ahead of a good reply costs nothing.
         ReadCase{"noise bursts of 1 to 4096 bytes before replies",
                  {{0, noise(7, 0)}, {2000, noise(4096, 3)}, {5000, noise(1, 1)}, {6000, noise(255, 0)}},
-                 Outcome::Done, 0},
+                 Outcome::Done,
+                 0},
         ReadCase{"a mixed schedule over the whole read", kMixed, Outcome::Done, 20},
         ReadCase{"twenty-one lost replies in one block", {{1234, lost(21)}}, Outcome::RxError, 21},
-        ReadCase{"a mixed schedule one failure past the allowance", kMixedPastAllowance,
-                 Outcome::RxError, 21}),
+        ReadCase{"a mixed schedule one failure past the allowance", kMixedPastAllowance, Outcome::RxError,
+                 21}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return testName(info.param.what); });
 
 // ------------------------------------------------------ the window

@@ -108,7 +108,8 @@ OfficeConnection connectOffice(std::string& why)
         return {};
     }
     OUString sofficeUrl;
-    if (osl::FileBase::getFileURLFromSystemPath(OUString(soffice.c_str(), sal_Int32(soffice.size()), RTL_TEXTENCODING_UTF8), sofficeUrl) !=
+    if (osl::FileBase::getFileURLFromSystemPath(
+            OUString(soffice.c_str(), sal_Int32(soffice.size()), RTL_TEXTENCODING_UTF8), sofficeUrl) !=
         osl::FileBase::E_None) {
         why = "bad office path " + soffice;
         return {};
@@ -130,7 +131,8 @@ OfficeConnection connectOffice(std::string& why)
             office.serviceManager = office.context->getServiceManager();
             if (!office.serviceManager.is())
                 throw css::uno::RuntimeException("the office gave no service manager");
-            office.desktop.set(office.serviceManager->createInstanceWithContext("com.sun.star.frame.Desktop", office.context),
+            office.desktop.set(office.serviceManager->createInstanceWithContext("com.sun.star.frame.Desktop",
+                                                                                office.context),
                                css::uno::UNO_QUERY_THROW);
             return office;
         } catch (const css::uno::Exception& e) {
@@ -140,14 +142,16 @@ OfficeConnection connectOffice(std::string& why)
             // After the first failure: the office may not listen on the pipe
             // yet, so ask it to. An office that already does keeps its one
             // listener for the name.
-            OUString args[] = {"--nologo", "--nodefault", "--norestore", "--nocrashreport", "--nolockcheck",
-                               "--accept=pipe,name=" + pipeName() + ";urp;"};
+            OUString args[] = {"--nologo",      "--nodefault",
+                               "--norestore",   "--nocrashreport",
+                               "--nolockcheck", "--accept=pipe,name=" + pipeName() + ";urp;"};
             rtl_uString* argv[std::size(args)];
             for (size_t i = 0; i < std::size(args); ++i)
                 argv[i] = args[i].pData;
             osl::Security security;
             if (osl_executeProcess(sofficeUrl.pData, argv, sal_uInt32(std::size(args)), osl_Process_DETACHED,
-                                   security.getHandle(), nullptr, nullptr, 0, &starter.handle) != osl_Process_E_None) {
+                                   security.getHandle(), nullptr, nullptr, 0,
+                                   &starter.handle) != osl_Process_E_None) {
                 starter.handle = nullptr;
                 why = "cannot start " + soffice;
                 return {};

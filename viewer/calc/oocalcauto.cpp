@@ -31,10 +31,7 @@ using rtl::OUString;
 
 namespace {
 
-OUString u(std::string_view s)
-{
-    return OUString(s.data(), sal_Int32(s.size()), RTL_TEXTENCODING_UTF8);
-}
+OUString u(std::string_view s) { return OUString(s.data(), sal_Int32(s.size()), RTL_TEXTENCODING_UTF8); }
 
 std::string utf8(const OUString& s)
 {
@@ -192,9 +189,11 @@ void OOCalcAuto::SetCellBlock(const CellBlock& block)
             for (std::uint32_t c = 0; c < block.columns; ++c)
                 cells[c] <<= u(block.texts[i++]);
         }
-        const Reference<css::table::XCellRange> range = need(Sheet, "no active sheet")->getCellRangeByPosition(
-            sal_Int32(block.column), sal_Int32(block.row), sal_Int32(block.column + block.columns - 1),
-            sal_Int32(block.row + block.rows - 1));
+        const Reference<css::table::XCellRange> range =
+            need(Sheet, "no active sheet")
+                ->getCellRangeByPosition(sal_Int32(block.column), sal_Int32(block.row),
+                                         sal_Int32(block.column + block.columns - 1),
+                                         sal_Int32(block.row + block.rows - 1));
         Reference<css::sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
     } catch (const std::runtime_error&) {
         throw;
@@ -229,7 +228,4 @@ extern "C" SAL_DLLPUBLIC_EXPORT korsel::CalcAutomation* korsel_calc_create()
     return new korsel::OOCalcAuto;
 }
 
-extern "C" SAL_DLLPUBLIC_EXPORT int korsel_calc_version()
-{
-    return korsel::kCalcModuleVersion;
-}
+extern "C" SAL_DLLPUBLIC_EXPORT int korsel_calc_version() { return korsel::kCalcModuleVersion; }

@@ -22,11 +22,11 @@ public:
     using Clock = std::chrono::steady_clock;
 
     enum class Outcome {
-        Done,      // the image holds the whole memory
-        TxError,   // more than kFailureLimit frames could not be sent
-        RxError,   // more than kFailureLimit replies missing or of the wrong size
-        Stopped,   // `stopped` said so: the window is closing
-        Busy,      // a read was already running; nothing was sent
+        Done,     // the image holds the whole memory
+        TxError,  // more than kFailureLimit frames could not be sent
+        RxError,  // more than kFailureLimit replies missing or of the wrong size
+        Stopped,  // `stopped` said so: the window is closing
+        Busy,     // a read was already running; nothing was sent
     };
 
     struct Events {

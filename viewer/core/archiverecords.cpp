@@ -48,7 +48,7 @@ void ShowDataRecord(GridTable& grid, int row, const zl::TArchiveRecord& rec)
         return;
     }
     showHead(grid, row, rec.Stamp);
-    const int16_t temps[] = {rec.TDir, rec.TRet, rec.Tp1,  rec.Tp2, rec.Tp,
+    const int16_t temps[] = {rec.TDir, rec.TRet,  rec.Tp1,  rec.Tp2, rec.Tp,
                              rec.TOut, rec.TGraf, rec.TSet, rec.TReq};
     int c = 3;
     for (int16_t t : temps)

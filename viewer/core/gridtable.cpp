@@ -36,7 +36,8 @@ void GridTable::resize(int cols, int rows)
     const int keepRows = std::min(rows, rows_);
     for (int r = 0; r < keepRows; ++r)
         for (int c = 0; c < keepCols; ++c)
-            cells[size_t(r) * size_t(cols) + size_t(c)] = std::move(cells_[size_t(r) * size_t(cols_) + size_t(c)]);
+            cells[size_t(r) * size_t(cols) + size_t(c)] =
+                std::move(cells_[size_t(r) * size_t(cols_) + size_t(c)]);
     cells_ = std::move(cells);
     cols_ = cols;
     rows_ = rows;

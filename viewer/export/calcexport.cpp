@@ -49,7 +49,8 @@ void writeSheet(CalcAutomation& calc, const SheetLayout& sheet, int base, Progre
     const auto& cells = sheet.cells;
     size_t i = 0;
     for (; i < cells.size() && cells[i].tableRow < 0; ++i)
-        calc.SetCellText(std::uint32_t(cells[i].col), std::uint32_t(cells[i].row), std::string(cells[i].text));
+        calc.SetCellText(std::uint32_t(cells[i].col), std::uint32_t(cells[i].row),
+                         std::string(cells[i].text));
     // Blocks of up to kBlockRows rows, never across the empty row between
     // the tables.
     while (i < cells.size()) {

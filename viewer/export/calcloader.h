@@ -16,6 +16,7 @@ inline constexpr int kCalcModuleVersion = 1;
 // when empty); null when the module is missing or cannot be loaded (its
 // office libraries are not installed), with the reason in *why. The module
 // stays loaded for the rest of the run.
-std::unique_ptr<CalcAutomation> loadCalcAutomation(std::string* why = nullptr, const std::string& folder = {});
+std::unique_ptr<CalcAutomation> loadCalcAutomation(std::string* why = nullptr,
+                                                   const std::string& folder = {});
 
 }  // namespace korsel

@@ -29,7 +29,10 @@ struct ExportResult {
 
     bool ok() const { return failure == ExportFailure::None; }
 
-    static ExportResult success(std::string path = {}) { return {ExportFailure::None, {}, {}, std::move(path)}; }
+    static ExportResult success(std::string path = {})
+    {
+        return {ExportFailure::None, {}, {}, std::move(path)};
+    }
     static ExportResult fail(ExportFailure f, std::string text, std::string detail = {})
     {
         return {f, std::move(text), std::move(detail), {}};

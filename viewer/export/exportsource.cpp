@@ -10,14 +10,8 @@ const GridTable& ExportSource::grid(int n) const
     return *grids[size_t(n - 1)];
 }
 
-std::string ExportSource::serialLine() const
-{
-    return serialCaption + " " + std::to_string(serial);
-}
+std::string ExportSource::serialLine() const { return serialCaption + " " + std::to_string(serial); }
 
-std::string ExportSource::commentLine() const
-{
-    return commentCaption + " " + comment;
-}
+std::string ExportSource::commentLine() const { return commentCaption + " " + comment; }
 
 }  // namespace korsel

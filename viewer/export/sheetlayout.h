@@ -16,8 +16,8 @@ namespace korsel {
 inline constexpr std::array<const char*, 2> kSheetNames = {"Канал 1", "Канал 2"};
 
 struct SheetCell {
-    int row;  // from 0: sheet row 1 is 0
-    int col;  // from 0: column A is 0
+    int row;                // from 0: sheet row 1 is 0
+    int col;                // from 0: column A is 0
     std::string_view text;  // "" leaves the cell empty
     // Which table row this cell copies, counted over the settings table and
     // then the data table; -1 for the head lines. The exports step their

@@ -74,7 +74,8 @@ ExportResult exportToXlsx(const ExportSource& source, const Progress& progress, 
     QTemporaryFile reserve(dir + "/korsel-XXXXXX.xlsx");
     reserve.setAutoRemove(false);
     if (!reserve.open())
-        return ExportResult::fail(ExportFailure::Workbook, kWorkbookError, reserve.errorString().toStdString());
+        return ExportResult::fail(ExportFailure::Workbook, kWorkbookError,
+                                  reserve.errorString().toStdString());
     const QString path = reserve.fileName();
     reserve.close();
     const std::string pathUtf8 = path.toStdString();

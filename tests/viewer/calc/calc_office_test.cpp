@@ -187,7 +187,8 @@ TEST_F(CalcOffice, TheWrapperSelectsWritesAndOpensAsTheExportNeeds)
 // (and /tmp one more pipe file) each time.
 TEST_F(CalcOffice, RepeatedExportsShareOnePipeToTheOffice)
 {
-    const std::string ours = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_korsel" + std::to_string(getpid()) + "_";
+    const std::string ours =
+        "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_korsel" + std::to_string(getpid()) + "_";
     const auto pipesOfOurs = [&](const std::vector<std::string>& files) {
         std::vector<std::string> found;
         for (const auto& f : files)

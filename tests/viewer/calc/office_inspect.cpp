@@ -75,7 +75,7 @@ std::string escaped(const std::string& s)
 }
 
 std::vector<css::table::CellRangeAddress> contentRanges(const Reference<css::sheet::XSpreadsheet>& sheet,
-                                                         sal_Int16 flags)
+                                                        sal_Int16 flags)
 {
     const Reference<css::sheet::XCellRangesQuery> query(sheet, UNO_QUERY_THROW);
     const auto addresses = query->queryContentCells(flags)->getRangeAddresses();
@@ -121,8 +121,8 @@ struct Inspector {
             const Reference<css::sheet::XSpreadsheets> sheets =
                 Reference<css::sheet::XSpreadsheetDocument>(doc, UNO_QUERY_THROW)->getSheets();
             const Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
-            const Reference<css::awt::XWindow2> window(model->getCurrentController()->getFrame()->getContainerWindow(),
-                                                       UNO_QUERY_THROW);
+            const Reference<css::awt::XWindow2> window(
+                model->getCurrentController()->getFrame()->getContainerWindow(), UNO_QUERY_THROW);
             const Sequence<OUString> names = sheets->getElementNames();
             out << "doc " << int(window->isVisible()) << ' '
                 << int(Reference<css::util::XModifiable>(doc, UNO_QUERY_THROW)->isModified()) << ' '
@@ -144,8 +144,9 @@ struct Inspector {
                         }
                 }
                 long others = 0;
-                for (const auto& a : contentRanges(sheet, css::sheet::CellFlags::VALUE | css::sheet::CellFlags::DATETIME |
-                                                              css::sheet::CellFlags::FORMULA))
+                for (const auto& a :
+                     contentRanges(sheet, css::sheet::CellFlags::VALUE | css::sheet::CellFlags::DATETIME |
+                                              css::sheet::CellFlags::FORMULA))
                     others += long(a.EndRow - a.StartRow + 1) * long(a.EndColumn - a.StartColumn + 1);
                 out << "sheet " << others << ' ' << texts.size() << ' ' << escaped(utf8(name)) << '\n';
                 for (const auto& [at, text] : texts)

@@ -69,7 +69,8 @@ struct OfficeInspector::Impl {
                 buffered.erase(0, nl + 1);
                 return l;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 throw std::runtime_error("the office inspector did not answer");
             pollfd p{from, POLLIN, 0};
@@ -163,10 +164,7 @@ OfficeInspector::OfficeInspector(const std::string& pipeName) : impl_(std::make_
     }
 }
 
-OfficeInspector::~OfficeInspector()
-{
-    impl_->end();
-}
+OfficeInspector::~OfficeInspector() { impl_->end(); }
 
 void OfficeInspector::mark()
 {

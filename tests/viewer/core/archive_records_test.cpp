@@ -18,42 +18,42 @@ using Row = std::vector<std::string>;
 // relay 1, marker 33 12 00 00.
 const Bytes kData = {
     0x59, 0x30, 0x12, 0x03, 0x31, 0x12, 0x09,  // stamp
-    0x48, 0xF4,  // TDir   -3000
-    0xD7, 0x00,  // TRet   215
-    0xFB, 0xFF,  // Tp1    -5
-    0x00, 0x00,  // Tp2    0
-    0x07, 0x00,  // Tp     7
-    0x38, 0xFF,  // TOut   -200
-    0x2C, 0x01,  // TGraf  300
-    0x20, 0x03,  // TSet   800
-    0xE8, 0x03,  // TReq   1000
-    0x66, 0x08,  // TVozd  2150
-    0x01,        // Rele
+    0x48, 0xF4,                                // TDir   -3000
+    0xD7, 0x00,                                // TRet   215
+    0xFB, 0xFF,                                // Tp1    -5
+    0x00, 0x00,                                // Tp2    0
+    0x07, 0x00,                                // Tp     7
+    0x38, 0xFF,                                // TOut   -200
+    0x2C, 0x01,                                // TGraf  300
+    0x20, 0x03,                                // TSet   800
+    0xE8, 0x03,                                // TReq   1000
+    0x66, 0x08,                                // TVozd  2150
+    0x01,                                      // Rele
     0x33, 0x12, 0x00, 0x00,
 };
-const Row kDataRow = {"1",    "31.12.09", "12:30:59", "???,?", "21,5",  "-0,5", "0,0",
-                      "0,7",  "-20,0",    "30,0",     "80,0",  "100,0", "2150", "1"};
+const Row kDataRow = {"1",   "31.12.09", "12:30:59", "???,?", "21,5",  "-0,5", "0,0",
+                      "0,7", "-20,0",    "30,0",     "80,0",  "100,0", "2150", "1"};
 
 // Stamp 14.01.24 08:15:00, mode 7, three-position, K1 -3000, Point2 missing.
 const Bytes kSettings = {
     0x00, 0x15, 0x08, 0x07, 0x14, 0x01, 0x24,  // stamp
-    0x07,        // Mode
-    0x01,        // RegType
-    0x48, 0xF4,  // K1        -3000
-    0x0F, 0x00,  // K2        15
-    0xC8, 0x00,  // Point1    200
-    0x48, 0xF4,  // Point2    -3000
-    0xFE, 0xFF,  // Kc        -2
-    0x0A, 0x00,  // CycleTime 10
-    0x78, 0x00,  // ConstTime 120
-    0x10, 0x00,  // Kp        16
-    0x05, 0x00,  // Ki        5
-    0x00, 0x00,  // Kd        0
-    0x32, 0x00,  // DeadTime  50
+    0x07,                                      // Mode
+    0x01,                                      // RegType
+    0x48, 0xF4,                                // K1        -3000
+    0x0F, 0x00,                                // K2        15
+    0xC8, 0x00,                                // Point1    200
+    0x48, 0xF4,                                // Point2    -3000
+    0xFE, 0xFF,                                // Kc        -2
+    0x0A, 0x00,                                // CycleTime 10
+    0x78, 0x00,                                // ConstTime 120
+    0x10, 0x00,                                // Kp        16
+    0x05, 0x00,                                // Ki        5
+    0x00, 0x00,                                // Kd        0
+    0x32, 0x00,                                // DeadTime  50
     0x51,
 };
-const Row kSettingsRow = {"2", "14.01.24", "08:15:00", "7",  "1", "-300,0", "1,5", "20,0",
-                          "???,?", "-2", "10", "120", "16", "5", "0", "5,0"};
+const Row kSettingsRow = {"2",     "14.01.24", "08:15:00", "7",   "1",  "-300,0", "1,5", "20,0",
+                          "???,?", "-2",       "10",       "120", "16", "5",      "0",   "5,0"};
 
 Bytes patched(Bytes b, size_t at, const Bytes& with)
 {
@@ -95,8 +95,8 @@ TEST(TenthsToStr, OneDecimalWithACommaAndNoMissingMarker)
         int value;
         const char* text;
     } cases[] = {
-        {215, "21,5"}, {-5, "-0,5"},         {0, "0,0"},           {7, "0,7"},      {-3000, "-300,0"},
-        {-10, "-1,0"}, {32767, "3276,7"},    {-32768, "-3276,8"},  {100, "10,0"},
+        {215, "21,5"}, {-5, "-0,5"},      {0, "0,0"},          {7, "0,7"},    {-3000, "-300,0"},
+        {-10, "-1,0"}, {32767, "3276,7"}, {-32768, "-3276,8"}, {100, "10,0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -253,14 +253,14 @@ struct Grids {
 TEST(DecodeArchive, TwoChannelsSplitTheMemoryInHalves)
 {
     Image img;
-    img.data(0x00000);             // channel 1, row 1
-    img.data(0x20F60);             // channel 1, row 4220 (last data slot)
-    img.settings(0x20F80, 11);     // channel 1, settings 1
-    img.settings(0x20FE0, 14);     // channel 1, settings 4
-    img.data(0x21000);             // channel 2, row 1
-    img.data(0x41F60);             // channel 2, row 4220
-    img.settings(0x41F80, 21);     // channel 2, settings 1
-    img.settings(0x41FE0, 24);     // channel 2, settings 4
+    img.data(0x00000);          // channel 1, row 1
+    img.data(0x20F60);          // channel 1, row 4220 (last data slot)
+    img.settings(0x20F80, 11);  // channel 1, settings 1
+    img.settings(0x20FE0, 14);  // channel 1, settings 4
+    img.data(0x21000);          // channel 2, row 1
+    img.data(0x41F60);          // channel 2, row 4220
+    img.settings(0x41F80, 21);  // channel 2, settings 1
+    img.settings(0x41FE0, 24);  // channel 2, settings 4
     Grids g;
     korsel::writeArchiveTitles(g.all());
     korsel::decodeArchive(img.bytes, 2, g.all());

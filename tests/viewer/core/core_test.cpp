@@ -135,7 +135,8 @@ TEST(ServiceLock, ASettingReplacesTheCodeAndAMistypedOneOpensForNothing)
     EXPECT_TRUE(korsel::ServiceLock::fromSetting(upper).opens(own));
 
     EXPECT_TRUE(korsel::ServiceLock::fromSetting(std::nullopt).opens("ZL4170-SRV"));
-    for (const std::string& bad : {std::string(), digest.substr(1), digest + "0", std::string("ZL4170-SRV")}) {
+    for (const std::string& bad :
+         {std::string(), digest.substr(1), digest + "0", std::string("ZL4170-SRV")}) {
         SCOPED_TRACE(bad);
         const auto lock = korsel::ServiceLock::fromSetting(bad);
         EXPECT_FALSE(lock.opens("ZL4170-SRV"));

@@ -32,7 +32,8 @@ TEST(GridTable, ResizingKeepsTheCellsBothSizesShare)
         EXPECT_EQ(t.rowCount(), c.rows);
         for (int col = 0; col < c.cols; ++col)
             for (int row = 0; row < c.rows; ++row)
-                EXPECT_EQ(t.cell(col, row), col < 3 && row < 2 ? std::to_string(col) + ":" + std::to_string(row) : "")
+                EXPECT_EQ(t.cell(col, row),
+                          col < 3 && row < 2 ? std::to_string(col) + ":" + std::to_string(row) : "")
                     << col << "," << row;
     }
 }

@@ -23,7 +23,8 @@ using zltest::OfficeLog;
 
 size_t count(const std::vector<std::string>& calls, const std::string& prefix)
 {
-    return size_t(std::count_if(calls.begin(), calls.end(), [&](const auto& c) { return c.starts_with(prefix); }));
+    return size_t(
+        std::count_if(calls.begin(), calls.end(), [&](const auto& c) { return c.starts_with(prefix); }));
 }
 
 TEST(CalcExport, WritesTheLayoutIntoSheetsInsertedBeforeTheDocumentsOwn)
@@ -65,7 +66,8 @@ TEST(CalcExport, NoOfficeGivesExactlyOneErrorAndNothingElse)
     {
         SCOPED_TRACE("the office module cannot be loaded");
         zltest::ProgressLog progress;
-        const auto result = korsel::exportToCalc(nullptr, archive->source, progress.callback(), "no module here");
+        const auto result =
+            korsel::exportToCalc(nullptr, archive->source, progress.callback(), "no module here");
         EXPECT_EQ(result.failure, ExportFailure::NoOffice);
         EXPECT_EQ(result.text, korsel::kNoOffice);
         EXPECT_EQ(result.detail, "no module here");
@@ -96,7 +98,8 @@ TEST(CalcExport, AnOfficeFailureEndsTheExportAtOnceAndTheWrapperIsReleased)
         EXPECT_NE(result.text.find("DisposedException"), std::string::npos) << result.text;
         ASSERT_GE(log.calls.size(), 3u);
         const std::string failed = log.calls[log.calls.size() - 3];
-        EXPECT_EQ(failed.substr(0, failed.find('(')), std::string(failOn).substr(0, std::string(failOn).find('#')))
+        EXPECT_EQ(failed.substr(0, failed.find('(')),
+                  std::string(failOn).substr(0, std::string(failOn).find('#')))
             << "no call after the failing one";
         const std::vector<std::string> end(log.calls.end() - 2, log.calls.end());
         EXPECT_EQ(end, (std::vector<std::string>{"ReleaseAll", "~"}));

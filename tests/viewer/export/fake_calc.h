@@ -73,7 +73,8 @@ public:
         ASSERT_EQ(block.texts.size(), size_t(block.columns) * block.rows);
         for (std::uint32_t r = 0; r < block.rows; ++r)
             for (std::uint32_t c = 0; c < block.columns; ++c)
-                put(int(block.row + r), int(block.column + c), std::string(block.texts[r * block.columns + c]));
+                put(int(block.row + r), int(block.column + c),
+                    std::string(block.texts[r * block.columns + c]));
     }
     void ReleaseAll() noexcept override { log_.calls.push_back("ReleaseAll"); }
 

@@ -32,10 +32,7 @@ void writeFile(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string golden(const char* name)
-{
-    return readFile(std::string(ZL_GOLDEN_DIR) + "/" + name);
-}
+std::string golden(const char* name) { return readFile(std::string(ZL_GOLDEN_DIR) + "/" + name); }
 
 std::vector<std::string> linesOf(const std::string& text)
 {
@@ -56,7 +53,8 @@ TEST(ArchiveTextFile, MatchesTheGoldenFilesByteForByte)
     };
     const Case cases[] = {
         {"one channel", [] { return sample::small(1); }, "one_channel.txt", "\t\r\n\r\n"},
-        {"no controller found: as one channel", [] { return sample::small(0); }, "one_channel.txt", "\t\r\n\r\n"},
+        {"no controller found: as one channel", [] { return sample::small(0); }, "one_channel.txt",
+         "\t\r\n\r\n"},
         {"two channels", [] { return sample::small(2); }, "two_channels.txt", "\t\r\n"},
         {"before any read: titles only", [] { return sample::beforeRead(2); }, "titles_only.txt", "\t\r\n"},
     };
@@ -85,7 +83,8 @@ TEST(ArchiveTextFile, RowsWithoutANumberAreLeftOut)
         if (line.find('\t') != std::string::npos)
             numbers.push_back(line.substr(0, line.find('\t')));
     // Settings slot 2 and data slots 3 and 5 hold no record.
-    const std::vector<std::string> expected = {"\xB9", "1", "3", "4", "\xB9", "1", "2", "4"};  // "№" in cp1251
+    const std::vector<std::string> expected = {"\xB9", "1", "3", "4",
+                                               "\xB9", "1", "2", "4"};  // "№" in cp1251
     EXPECT_EQ(numbers, expected);
 }
 
@@ -134,7 +133,8 @@ TEST(ArchiveTextFile, AFailedSaveNamesTheFileAndLeavesTheOldOne)
         if (c.there == In::File || c.there == In::ReadOnlyFile)
             writeFile(path, old);
         if (c.there == In::ReadOnlyFile)
-            std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+            std::filesystem::permissions(
+                path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
         if (c.there == In::Folder)
             std::filesystem::create_directory(path);
         korsel::ExportResult result;
@@ -164,16 +164,17 @@ TEST(ArchiveTextFile, SavingThroughALinkReplacesTheLinkedFile)
     zltest::TempDir dir;
     const std::string real = dir.file("real.txt");
     writeFile(real, "old\r\n");
-    std::filesystem::permissions(real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+    std::filesystem::permissions(real, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
                                            std::filesystem::perms::others_read);
     std::filesystem::create_symlink("real.txt", dir.file("link.txt"));
     const auto archive = sample::small(1);
     ASSERT_TRUE(korsel::saveArchiveText(archive->source, dir.file("link.txt")).ok());
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.txt")));
     EXPECT_EQ(readFile(real), golden("one_channel.txt"));
-    EXPECT_EQ(std::filesystem::status(real).permissions(),
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                  std::filesystem::perms::others_read);
+    EXPECT_EQ(std::filesystem::status(real).permissions(), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write |
+                                                               std::filesystem::perms::others_read);
 }
 
 TEST(TxtSuffix, IsAddedOnlyToANameWithoutOne)

@@ -86,7 +86,8 @@ std::vector<XlsxSheet> readXlsx(const std::string& path)
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == u"Relationship")
-                targets[xml.attributes().value("Id").toString()] = xml.attributes().value("Target").toString();
+                targets[xml.attributes().value("Id").toString()] =
+                    xml.attributes().value("Target").toString();
         }
     }
     const std::vector<QString> strings = sharedStrings(path);

@@ -1,7 +1,6 @@
 // The Excel export: the .xlsx read back as a spreadsheet program reads it.
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,17 +23,15 @@ zltest::SheetTexts textsOf(const XlsxSheet& sheet)
 {
     zltest::SheetTexts texts;
     for (const auto& [at, cell] : sheet.cells) {
-        EXPECT_EQ(cell.type, "s") << "row " << at.first + 1 << " column " << at.second + 1 << ": " << cell.text;
+        EXPECT_EQ(cell.type, "s") << "row " << at.first + 1 << " column " << at.second + 1 << ": "
+                                  << cell.text;
         EXPECT_FALSE(cell.formula);
         texts[at] = cell.text;
     }
     return texts;
 }
 
-long filesIn(const std::string& dir)
-{
-    return std::distance(std::filesystem::directory_iterator(dir), {});
-}
+long filesIn(const std::string& dir) { return std::distance(std::filesystem::directory_iterator(dir), {}); }
 
 TEST(XlsxExport, AFullArchiveLandsCellForCellWhereTheLayoutSays)
 {
