@@ -69,7 +69,13 @@ for stage in $stages; do
   esac
 done
 
+# The verdict first, so that the run ends with CTest's own summaries.
 echo
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED stages: ${failed[*]}"
+else
+  echo "every stage passed: $stages"
+fi
 echo "==== summary"
 for stage in $stages; do
   echo "---- $stage"
@@ -79,10 +85,4 @@ for stage in $stages; do
     echo "(no tests ran)"
   fi
 done
-if [ ${#failed[@]} -gt 0 ]; then
-  echo
-  echo "FAILED stages: ${failed[*]}"
-  exit 1
-fi
-echo
-echo "every stage passed: $stages"
+[ ${#failed[@]} -eq 0 ]
