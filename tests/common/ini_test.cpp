@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "cp1251.h"
+#include "file_size_limit.h"
 #include "inifile.h"
 
 namespace {
@@ -191,18 +192,11 @@ TEST_F(IniTest, FailedWriteKeepsTheOldFile)
     ini.WriteString("General", "Long", std::string(4096, 'x'));
 
     // A file size limit makes write() fail even for root.
-    struct sigaction ignore {
-    }, old{};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 1024;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const bool ok = ini.UpdateFile();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::sigaction(SIGXFSZ, &old, nullptr);
+    bool ok = true;
+    {
+        zltest::FileSizeLimit limit(1024);
+        ok = ini.UpdateFile();
+    }
 
     EXPECT_FALSE(ok);
     EXPECT_EQ(ini.lastError(), "превышен допустимый размер файла");

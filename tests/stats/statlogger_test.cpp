@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "stats_fixture.h"
 
 namespace {
@@ -124,18 +125,10 @@ TEST_F(StatTest, ALineCutByTheFileSizeLimitLeavesNothingOfItself)
         write(name, c.before);
         const std::string line = tarmis::statfile::dataLine(state, 0, now);
 
-        struct sigaction ignore {
-        }, old{};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, &old);
-        rlimit saved{};
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit small = saved;
-        small.rlim_cur = rlim_t(c.before.size() + line.size() / 2);
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        logger->Timer2Timer();
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        ::sigaction(SIGXFSZ, &old, nullptr);
+        {
+            zltest::FileSizeLimit limit(rlim_t(c.before.size() + line.size() / 2));
+            logger->Timer2Timer();
+        }
 
         EXPECT_EQ(read(name), c.before);
         ASSERT_EQ(dialogs.records().size(), 1u);
