@@ -252,7 +252,9 @@ void TMainForm::FormShow()
     link_.ZL_Serial_Rd(state_.SerialNumber);
     Panels[1]->setText(fromUtf8(zl::cp1251::toUtf8(info)) +
                        QStringLiteral(" SN:%1").arg(state_.SerialNumber));
-    tsChannel->tsChannelShow();
+    // The first showing reads like a change of channel: the week schedule,
+    // the graph and the relay set, then the refresh, which reads them again.
+    tsChannel->cbxChannelChange();
 }
 
 void TMainForm::showEvent(QShowEvent* event)

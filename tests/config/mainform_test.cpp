@@ -72,9 +72,9 @@ TEST_F(TarmisTest, FirstStartSearchesFromCom1AndCreatesTheIniAtClose)
     EXPECT_EQ(f.panelText(0), "COM7");
     EXPECT_EQ(f.panelText(1), QString::fromStdString(zlsim::defaultIdentity(2)) + " SN:1234");
     EXPECT_EQ(f.state().SerialNumber, 1234);
-    // Identity and serial number, then the pages of channel 1: the week
-    // schedule, the graph in two frames, the relay set, the coefficient set.
-    EXPECT_EQ(commands(ctl), (std::vector<int>{3, 9, 3, 7, 17, 19, 19, 13, 25}));
+    // Identity and serial number, then the pages of channel 1 (the order is
+    // the next test's).
+    EXPECT_EQ(commands(ctl), (std::vector<int>{3, 9, 3, 7, 17, 19, 19, 13, 17, 19, 19, 13, 25}));
     for (const auto& r : ctl.requests())
         EXPECT_EQ(r.addr, 1);
 
@@ -83,6 +83,43 @@ TEST_F(TarmisTest, FirstStartSearchesFromCom1AndCreatesTheIniAtClose)
     EXPECT_EQ(readRaw(), "[General]\nLeft=397\nTop=174\nCOM port=7\nDevice address=1\nInterval=1\n");
     EXPECT_EQ(link.ActivePort, 0);
     EXPECT_NE(AccessCOM("COM7"), 0) << "the port is given back at close";
+}
+
+// The first showing reads the pages of channel 1 as a change of channel
+// does: the week schedule, the graph in two frames and the relay set, then
+// the refresh, which reads those three again and then the coefficient set.
+TEST_F(TarmisTest, FirstShowingReadsThePagesAsAChangeOfChannelDoes)
+{
+    const struct Case {
+        const char* what;
+        int com;
+        int channels;
+    } cases[] = {
+        {"two channels", 1, 2},
+        {"one channel", 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zlsim::Simulator& sim = addSim(c.com, [&](zlsim::SimOptions& o) { o.channels = c.channels; });
+        writeIni("[General]\nCOM port=" + std::to_string(c.com) + "\n");
+        TMainForm& f = makeForm();
+        ASSERT_EQ(link.ActivePort, c.com);
+        f.live().Timer1->stop();  // only the start-up's own requests
+        sim.clearRequests();
+
+        f.FormShow();
+        EXPECT_TRUE(dialogs.records().empty());
+        EXPECT_EQ(f.tsChannel->cbxChannel->count(), c.channels);
+        EXPECT_EQ(commands(sim), (std::vector<int>{3, 7, 17, 19, 19, 13, 17, 19, 19, 13, 25}));
+        // Every page request names channel 1 (wire channel 0) first.
+        for (const auto& r : sim.requests())
+            if (r.cmd != 3 && r.cmd != 7) {
+                SCOPED_TRACE(r.cmd);
+                ASSERT_FALSE(r.data.empty());
+                EXPECT_EQ(r.data[0], 0);
+            }
+        form.reset();
+    }
 }
 
 TEST_F(TarmisTest, StoredPortIsTheOnlyOneTriedWhenItAnswers)
