@@ -112,7 +112,7 @@ QString errnoText(int err) { return QString::fromStdString(zl::writeErrorText(er
 
 StatLogger::StatLogger(const zl::Link& link, const zl::ToolState& state, zl::Dialogs& dialogs,
                        zl::Guard& guard, QWidget* window, QString datDir)
-    : QObject(window), link_(link), state_(state), dialogs_(dialogs), window_(window),
+    : QObject(window), link_(link), state_(state), dialogs_(dialogs), guard_(guard), window_(window),
       datDir_(datDir.isEmpty() ? defaultDatDir() : std::move(datDir)),
       now_([] { return QDateTime::currentDateTime(); })
 {
@@ -122,7 +122,7 @@ StatLogger::StatLogger(const zl::Link& link, const zl::ToolState& state, zl::Dia
     // A coarse timer may drift by 5 % of its period: minutes between lines.
     Timer2->setTimerType(Qt::PreciseTimer);
     Timer2->setInterval(10000);
-    connect(Timer2, &QTimer::timeout, this, [this, &guard] { guard.run([this] { Timer2Timer(); }); });
+    connect(Timer2, &QTimer::timeout, this, [this] { guard_.run([this] { Timer2Timer(); }); });
     Timer2->start();
 }
 
@@ -222,17 +222,31 @@ QString StatLogger::append(const QString& path, const std::string& head, const s
 
 void StatLogger::report(const QString& text)
 {
-    // Ticks go on while the box is open; none of them opens another.
-    if (reported_ || boxOpen_) {
-        reported_ = true;
-        return;
-    }
+    // One box until a tick goes through again; ticks inside it open none.
+    const bool due = !reported_ && !boxOpen_;
     reported_ = true;
-    struct Open {
-        bool& flag;
-        explicit Open(bool& f) : flag(f) { flag = true; }
-        ~Open() { flag = false; }
-    } open(boxOpen_);
+    if (!due)
+        return;
+    boxOpen_ = true;
+    // Not from inside the tick: Qt fires no timer again while its own
+    // timeout is being handled, so a box opened here would hold every later
+    // tick until it is closed. Queued, the box opens once the tick has
+    // returned, and Timer2 goes on firing in the box's event loop.
+    QMetaObject::invokeMethod(
+        this, [this, text] { guard_.run([this, &text] { showReport(text); }); }, Qt::QueuedConnection);
+}
+
+void StatLogger::showReport(const QString& text)
+{
+    // The window (and the logger with it) may be gone when the box returns.
+    struct Closed {
+        QPointer<StatLogger> logger;
+        ~Closed()
+        {
+            if (logger)
+                logger->boxOpen_ = false;
+        }
+    } closed{this};
     dialogs_.message(window_, text, QStringLiteral("Ошибка записи статистики"), zl::MsgIcon::Error, zl::Ok);
 }
 
