@@ -349,6 +349,84 @@ TEST_F(StatTest, TicksWriteTheirLinesWhileTheBoxWaits)
     EXPECT_EQ(read(name).substr(0, 19), "#SERIAL_NUMBER=517\n");
 }
 
+// Lines go into regular files only. A FIFO would hold the tick for good
+// (and ends of the program with it), a device or a socket takes no log:
+// each, also behind a link, is a failure of its channel, reported once and
+// left as it was, while the other channel logs.
+TEST_F(StatTest, OnlyARegularFileTakesLines)
+{
+    state.ChannelCount = 2;
+    const QString name = "517_1K_2027_03.dat";
+    const std::string target = path("elsewhere").toStdString();
+    const std::string at = path(name).toStdString();
+    auto fifo = [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; };
+    auto link = [](const std::string& to, const std::string& p) {
+        return ::symlink(to.c_str(), p.c_str()) == 0;
+    };
+    int socketFd = -1;
+    auto socket = [&socketFd](const std::string& p) {
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (socketFd < 0 || p.size() >= sizeof addr.sun_path)
+            return false;
+        std::copy(p.begin(), p.end(), addr.sun_path);
+        return ::bind(socketFd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    };
+    const struct Case {
+        const char* name;
+        std::function<bool()> make;
+        mode_t type;  // of what stands at the path afterwards, the link followed
+        const char* reason;
+    } cases[] = {
+        {"FIFO", [&] { return fifo(at); }, S_IFIFO, "на месте файла находится именованный канал"},
+        {"link to a FIFO", [&] { return fifo(target) && link(target, at); }, S_IFIFO,
+         "на месте файла находится именованный канал"},
+        {"link to a device", [&] { return link("/dev/null", at); }, S_IFCHR,
+         "на месте файла находится устройство"},
+        {"socket", [&] { return socket(at); }, S_IFSOCK, "на месте файла находится сокет"},
+        {"link to a folder",
+         [&] { return QDir().mkpath(QString::fromStdString(target)) && link(target, at); }, S_IFDIR,
+         "на месте файла находится папка"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make()) << std::strerror(errno);
+        // A reader keeps whatever a FIFO is given.
+        const int reader = c.type == S_IFIFO ? ::open(at.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        tick();
+        tick();
+        ASSERT_EQ(dialogs.records().size(), 1u);
+        const auto& box = dialogs.records()[0];
+        EXPECT_EQ(box.caption, "Ошибка записи статистики");
+        EXPECT_TRUE(box.text.contains(path(name))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.endsWith(QStringLiteral(": ") + c.reason)) << box.text.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(at.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type) << "left as it was";
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "the FIFO got bytes";
+            ::close(reader);
+        }
+        const std::string two = read("517_2K_2027_03.dat");
+        EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 5 + 2) << "the other channel logs";
+
+        // A tick that goes through before the next case.
+        if (socketFd >= 0)
+            ::close(std::exchange(socketFd, -1));
+        ASSERT_TRUE(QFile::remove(path(name)));
+        QFile::remove(QString::fromStdString(target));
+        QDir(QString::fromStdString(target)).removeRecursively();
+        QFile::remove(path("517_2K_2027_03.dat"));
+        tick();
+        EXPECT_EQ(dialogs.records().size(), 1u);
+        dialogs.clear();
+        QFile::remove(path(name));
+        QFile::remove(path("517_2K_2027_03.dat"));
+    }
+}
+
 // With two channels a failing one does not keep the other from its line.
 TEST_F(StatTest, OneFailingChannelLeavesTheOtherLogging)
 {
