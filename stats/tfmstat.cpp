@@ -6,15 +6,22 @@
 #include <QHeaderView>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <new>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cp1251.h"
 #include "dialogs.h"
 #include "guard.h"
 #include "statlogger.h"
 #include "stringgrid.h"
+#include "writeerror.h"
 
 namespace tarmis {
 namespace statview {
@@ -62,6 +69,18 @@ QStringList fieldsOf(QByteArrayView line, int max)
     return fields;
 }
 
+// Why a file could not be read, in Russian; the causes a save shares with
+// a load are named as a failed save names them.
+std::string readErrorText(int err)
+{
+    switch (err) {
+    case ENOENT: return "файл не найден";
+    case EACCES:
+    case EPERM: return "нет прав на чтение";
+    default: return zl::writeErrorText(err);
+    }
+}
+
 }  // namespace
 
 std::vector<QByteArray> splitLines(const QByteArray& bytes)
@@ -73,6 +92,59 @@ std::vector<QByteArray> splitLines(const QByteArray& bytes)
 }
 
 QStringList splitFields(const QByteArray& line) { return fieldsOf(line, INT_MAX); }
+
+QByteArray readRegularFile(const QString& path)
+{
+    auto failed = [&path](const std::string& reason) {
+        return std::runtime_error(QStringLiteral("Не удалось прочитать файл %1: %2")
+                                      .arg(path, QString::fromStdString(reason))
+                                      .toStdString());
+    };
+    const QByteArray name = QFile::encodeName(path);
+    // Opening a FIFO waits for a writer for good, a device never ends (or
+    // acts on the open): whatever is not a regular file is not even opened.
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        throw failed(readErrorText(errno));
+    if (!S_ISREG(st.st_mode))
+        throw failed(zl::notRegularFileText(st.st_mode));
+    // The path may have changed since: the open does not wait, and the
+    // descriptor is checked again. Reads of a regular file do not wait
+    // anyway; whatever would wait fails instead.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        throw failed(readErrorText(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0)
+        throw failed(readErrorText(errno));
+    if (!S_ISREG(st.st_mode))
+        throw failed(zl::notRegularFileText(st.st_mode));
+    QByteArray bytes;
+    try {
+        // The size is a hint: a file may grow meanwhile or, in /proc, say 0.
+        bytes.resize(qsizetype(st.st_size) + 1);
+        qsizetype used = 0;
+        for (;;) {
+            if (used == bytes.size())
+                bytes.resize(2 * used);
+            const ssize_t n = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw failed(readErrorText(errno));
+            if (n == 0)
+                break;
+            used += n;
+        }
+        bytes.resize(used);
+    } catch (const std::bad_alloc&) {
+        throw failed("недостаточно памяти");
+    }
+    return bytes;
+}
 
 ShownLines::ShownLines(QByteArray bytes) : bytes_(std::move(bytes))
 {
@@ -218,17 +290,7 @@ void TfmStat::btOpenStatFileClick()
 
 void TfmStat::loadFile(const QString& path)
 {
-    QFile file(path);
-    auto failed = [&] {
-        return std::runtime_error(
-            QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString()).toStdString());
-    };
-    if (!file.open(QIODevice::ReadOnly))
-        throw failed();
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw failed();
-
+    QByteArray bytes = statview::readRegularFile(path);
     StringGrid1->setUpdatesEnabled(false);
     StringGrid1->setLines(statview::ShownLines(std::move(bytes)));
     // Columns as wide as their titles and the rows in view: the fonts here

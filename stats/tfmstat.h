@@ -4,6 +4,7 @@
 // at start-up, shown from the statistics menu; it only ever reads files.
 // The grid is a view over the file's bytes: a line is split into its fields
 // only when it is shown, so a file of any size costs its bytes and an index.
+// Only a regular file is read.
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QByteArrayView>
@@ -31,6 +32,11 @@ std::vector<QByteArray> splitLines(const QByteArray& bytes);
 // Fields of a CP1251 line, split at every TAB; empty fields stay, so later
 // values keep their columns. Blanks belong to their field.
 QStringList splitFields(const QByteArray& line);
+
+// The bytes of the regular file at `path` (also behind a symbolic link).
+// Nothing else is opened or read, and nothing waits: a FIFO, a device, a
+// socket or a folder throws, as does a failed read, with a Russian reason.
+QByteArray readRegularFile(const QString& path);
 
 // The lines of a file that the window shows (lines by splitLines, those
 // holding "#" left out), kept as the file's bytes and where each line starts.
@@ -117,8 +123,8 @@ public:
     QPushButton* btOpenStatFile = nullptr;
 
     void btOpenStatFileClick();
-    // Shows the file at `path`; throws the file's error, leaving the grid as
-    // it was.
+    // Shows the regular file at `path`; anything else, or a failed read,
+    // throws with a Russian reason, leaving the grid as it was.
     void loadFile(const QString& path);
 
 private:
