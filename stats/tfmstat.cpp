@@ -48,22 +48,26 @@ void forEachLine(const QByteArray& bytes, F line)
         line(start, size);
 }
 
-QString decode(QByteArrayView field)
+// CP1251 has one byte a character: the first `chars` bytes are the first
+// `chars` characters.
+QString decode(QByteArrayView field, int chars)
 {
+    if (chars >= 0 && field.size() > chars)
+        field.truncate(chars);
     return QString::fromStdString(zl::cp1251::toUtf8(std::string_view(field.data(), size_t(field.size()))));
 }
 
-QStringList fieldsOf(QByteArrayView line, int max)
+QStringList fieldsOf(QByteArrayView line, int max, int chars)
 {
     QStringList fields;
     qsizetype start = 0;
     while (fields.size() < max) {
         const qsizetype tab = line.indexOf('\t', start);
         if (tab < 0) {
-            fields.append(decode(line.sliced(start)));
+            fields.append(decode(line.sliced(start), chars));
             break;
         }
-        fields.append(decode(line.sliced(start, tab - start)));
+        fields.append(decode(line.sliced(start, tab - start), chars));
         start = tab + 1;
     }
     return fields;
@@ -91,7 +95,7 @@ std::vector<QByteArray> splitLines(const QByteArray& bytes)
     return lines;
 }
 
-QStringList splitFields(const QByteArray& line) { return fieldsOf(line, INT_MAX); }
+QStringList splitFields(const QByteArray& line) { return fieldsOf(line, INT_MAX, -1); }
 
 QByteArray readRegularFile(const QString& path)
 {
@@ -151,23 +155,22 @@ ShownLines::ShownLines(QByteArray bytes) : bytes_(std::move(bytes))
     const char* const data = bytes_.constData();
     // Header lines (and any other line with "#") never show.
     forEachLine(bytes_, [&](qsizetype begin, qsizetype end) {
-        if (!std::memchr(data + begin, '#', size_t(end - begin)))
+        if (!std::memchr(data + begin, '#', size_t(end - begin))) {
             starts_.push_back(begin);
+            ends_.push_back(end);
+        }
     });
     starts_.shrink_to_fit();
+    ends_.shrink_to_fit();
 }
 
 QByteArrayView ShownLines::line(int i) const
 {
     const qsizetype begin = starts_[size_t(i)];
-    const char* const data = bytes_.constData();
-    qsizetype end = begin;
-    while (end < bytes_.size() && data[end] != '\r' && data[end] != '\n')
-        ++end;
-    return QByteArrayView(data + begin, end - begin);
+    return QByteArrayView(bytes_.constData() + begin, ends_[size_t(i)] - begin);
 }
 
-QStringList ShownLines::fields(int i, int max) const { return fieldsOf(line(i), max); }
+QStringList ShownLines::fields(int i, int max, int chars) const { return fieldsOf(line(i), max, chars); }
 
 StatModel::StatModel(int cols, int emptyRows, QObject* parent)
     : QAbstractTableModel(parent), cols_(cols), emptyRows_(emptyRows)
@@ -181,26 +184,31 @@ int StatModel::rowCount(const QModelIndex& parent) const
 
 int StatModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_; }
 
-const QStringList& StatModel::rowFields(int row) const
-{
-    if (row != cachedRow_) {
-        cached_ = row >= 0 && row < lines_.count() ? lines_.fields(row, cols_) : QStringList();
-        cachedRow_ = row;
-    }
-    return cached_;
-}
-
 QString StatModel::cell(int col, int row) const
 {
-    const QStringList& fields = rowFields(row);
-    return col >= 0 && col < fields.size() ? fields[col] : QString();
+    if (row < 0 || row >= lines_.count() || col < 0 || col >= cols_)
+        return {};
+    const QStringList fields = lines_.fields(row, col + 1);
+    return col < fields.size() ? fields[col] : QString();
+}
+
+QString StatModel::shownCell(int col, int row) const
+{
+    if (row < 0 || row >= lines_.count() || col < 0 || col >= cols_)
+        return {};
+    QStringList* fields = shown_.object(row);
+    if (!fields) {
+        fields = new QStringList(lines_.fields(row, cols_, kShownChars));
+        shown_.insert(row, fields);
+    }
+    return col < fields->size() ? fields->at(col) : QString();
 }
 
 QVariant StatModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    return cell(index.column(), index.row());
+    return shownCell(index.column(), index.row());
 }
 
 QVariant StatModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -211,7 +219,7 @@ QVariant StatModel::headerData(int section, Qt::Orientation orientation, int rol
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
-    return cell(section, 0);
+    return shownCell(section, 0);
 }
 
 Qt::ItemFlags StatModel::flags(const QModelIndex& index) const
@@ -223,8 +231,7 @@ void StatModel::setLines(ShownLines lines)
 {
     beginResetModel();
     lines_ = std::move(lines);
-    cachedRow_ = -1;
-    cached_.clear();
+    shown_.clear();
     endResetModel();
 }
 
@@ -255,6 +262,22 @@ void StatGrid::setLines(statview::ShownLines lines)
 {
     model_->setLines(std::move(lines));
     setRowHidden(0, true);
+}
+
+void StatGrid::fitColumns(int minWidth)
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int rows = std::min(model_->rowCount(), kSizedRows + 1);
+    const int gridLine = showGrid() ? 1 : 0;
+    for (int col = 0; col < model_->columnCount(); ++col) {
+        int width = std::max(minWidth, horizontalHeader()->sectionSizeHint(col));
+        for (int row = 1; row < rows; ++row) {
+            const QModelIndex index = model_->index(row, col);
+            width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width() + gridLine);
+        }
+        setColumnWidth(col, width);
+    }
 }
 
 TfmStat::TfmStat(zl::Dialogs& dialogs, zl::Guard& guard, QString datDir, QWidget* parent)
@@ -293,13 +316,9 @@ void TfmStat::loadFile(const QString& path)
     QByteArray bytes = statview::readRegularFile(path);
     StringGrid1->setUpdatesEnabled(false);
     StringGrid1->setLines(statview::ShownLines(std::move(bytes)));
-    // Columns as wide as their titles and the rows in view: the fonts here
-    // are wider than the ones the window was drawn for.
-    for (int col = 0; col < kCols; ++col) {
-        StringGrid1->resizeColumnToContents(col);
-        if (StringGrid1->columnWidth(col) < kColWidth)
-            StringGrid1->setColumnWidth(col, kColWidth);
-    }
+    // Columns as wide as their titles and first rows: the fonts here are
+    // wider than the ones the window was drawn for.
+    StringGrid1->fitColumns(kColWidth);
     StringGrid1->setUpdatesEnabled(true);
 }
 

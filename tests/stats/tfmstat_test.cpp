@@ -18,6 +18,7 @@
 namespace {
 
 using Kind = zl::ScriptedDialogs::Kind;
+using tarmis::StatGrid;
 using tarmis::TfmStat;
 using Rows = std::vector<QStringList>;
 
@@ -330,6 +331,45 @@ TEST_F(StatWindowTest, OnlyARegularFileIsRead)
         EXPECT_EQ(box.text, QStringLiteral("Не удалось прочитать файл %1: %2").arg(c.chosen, c.reason));
     }
     ::close(sock);
+}
+
+// A line of any length loads like a short one: a cell shows, and its column
+// is sized from, the head of its text; the whole text stays the cell's.
+TEST_F(StatWindowTest, AVeryLongLineShowsItsHeadInABoundedColumn)
+{
+    constexpr int kLong = 1024 * 1024;
+    const std::string field(kLong, 'x');
+    const int shownChars = tarmis::statview::StatModel::kShownChars;
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        int row;  // of the long field, in column 0
+    } cases[] = {
+        {"data line", "A\tB\n" + field + "\tend\n1\t2\n", 1},
+        {"title line", field + "\tend\n1\t2\n", 0},
+    };
+    fm->show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("long.txt", c.bytes);
+        open("long.txt");
+        ASSERT_EQ(dialogs.records().size(), 1u);
+        dialogs.clear();
+        StatGrid& grid = *fm->StringGrid1;
+        EXPECT_EQ(grid.cell(0, c.row).size(), kLong);
+        EXPECT_EQ(grid.cell(1, c.row), "end");
+        EXPECT_EQ(grid.cell(0, c.row + 1), "1");
+        EXPECT_EQ(grid.cell(1, c.row + 1), "2");
+        const QString head(shownChars, 'x');
+        const QModelIndex index = grid.model()->index(c.row, 0);
+        EXPECT_EQ(grid.model()->data(index, Qt::DisplayRole).toString(), head);
+        EXPECT_EQ(title(0), c.row == 0 ? head : "A");
+        const int headWidth = grid.fontMetrics().horizontalAdvance(head);
+        EXPECT_GE(grid.columnWidth(0), headWidth);
+        EXPECT_LT(grid.columnWidth(0), 2 * headWidth);  // the header's font may be wider
+        EXPECT_EQ(grid.columnWidth(1), TfmStat::kColWidth);
+        EXPECT_FALSE(fm->grab().isNull());
+    }
 }
 
 TEST_F(StatWindowTest, DialogStartsInTheFolderBesideTheProgram)
