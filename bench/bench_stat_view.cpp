@@ -2,6 +2,8 @@
 // file as the logger writes it (about 1.1 million lines) and 100 MB of
 // random bytes. For each: the load with the first screen painted, a jump to
 // the last rows painted, and the resident memory the loaded file adds.
+// Then files holding one 10 MB line (as a data row, and as the title row),
+// whose load is printed beside the short lines' one.
 // Goals: each load under 2 s; memory under twice the file's size.
 // Argument: [file size in MB, default 100]
 #include <QApplication>
@@ -58,6 +60,30 @@ void writeRandomFile(const std::string& path, size_t bytes)
     for (char& c : data)
         c = char(rng());
     std::ofstream(path, std::ios::binary) << data;
+}
+
+// A statistics file of a header, the titles and a few lines, the first data
+// line `lineBytes` long without a TAB; or, with `asTitle`, that line alone.
+void writeLongLineFile(const std::string& path, size_t lineBytes, bool asTitle)
+{
+    std::string text;
+    if (!asTitle) {
+        zl::ToolState state;
+        state.SerialNumber = 517;
+        state.ChannelCount = 1;
+        text = tarmis::statfile::header(state, 1);
+    }
+    std::string line(lineBytes, 'x');
+    for (size_t i = 0; i < lineBytes; i += 7)
+        line[i] = char('0' + i % 10);
+    text += line + "\n";
+    if (!asTitle) {
+        zl::ToolState state;
+        for (int k = 0; k < 1000; ++k)
+            text +=
+                tarmis::statfile::dataLine(state, 0, QDateTime(QDate(2027, 3, 5), QTime(0, 0)).addSecs(k));
+    }
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 struct Result {
@@ -119,6 +145,24 @@ int main(int argc, char** argv)
         mb, b.loadMs, b.endMs, b.rows, b.addedMb);
     std::remove(binary.c_str());
 
+    constexpr size_t kLongLine = 10 * 1024 * 1024;
+    const struct LongCase {
+        const char* name;
+        bool asTitle;
+    } longCases[] = {{"data row", false}, {"title row", true}};
+    double longMs[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const std::string longFile = dir.file("long.dat");
+        writeLongLineFile(longFile, kLongLine, longCases[i].asTitle);
+        const Result l = measure(dialogs, guard, longFile);
+        longMs[i] = l.loadMs;
+        std::printf(
+            "one 10 MB line as the %s: load and first screen %.0f ms (%ld MB of short lines: %.0f ms), "
+            "last rows %.0f ms, %d grid rows, %.1f MB more resident\n",
+            longCases[i].name, l.loadMs, mb, s.loadMs, l.endMs, l.rows, l.addedMb);
+        std::remove(longFile.c_str());
+    }
+
     const double twice = 2.0 * double(mb);
     reportFigure("statistics window, 100 MB log: load", s.loadMs, "ms", "under 2000 ms", s.loadMs < 2000);
     reportFigure("statistics window, 100 MB log: memory", s.addedMb, "MB", "under 2x the file",
@@ -127,5 +171,9 @@ int main(int argc, char** argv)
                  b.loadMs < 2000);
     reportFigure("statistics window, 100 MB random bytes: memory", b.addedMb, "MB", "under 2x the file",
                  b.addedMb < twice);
+    reportFigure("statistics window, one 10 MB data line: load", longMs[0], "ms", "under 2000 ms",
+                 longMs[0] < 2000);
+    reportFigure("statistics window, one 10 MB title line: load", longMs[1], "ms", "under 2000 ms",
+                 longMs[1] < 2000);
     return 0;
 }

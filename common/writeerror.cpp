@@ -1,6 +1,7 @@
 #include "writeerror.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace zl {
 
@@ -21,6 +22,19 @@ std::string writeErrorText(int err)
     case ENAMETOOLONG: return "слишком длинное имя файла";
     default: return "системная ошибка " + std::to_string(err);
     }
+}
+
+std::string notRegularFileText(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return writeErrorText(EISDIR);
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "на месте файла находится устройство";
+    if (S_ISFIFO(mode))
+        return "на месте файла находится именованный канал";
+    if (S_ISSOCK(mode))
+        return "на месте файла находится сокет";
+    return "это не обычный файл";
 }
 
 }  // namespace zl

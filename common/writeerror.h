@@ -4,9 +4,15 @@
 // (settings, the archive text file, statistics). Plain C++.
 #include <string>
 
+#include <sys/types.h>
+
 namespace zl {
 
 // UTF-8. An errno without a reason of its own is named by its number.
 std::string writeErrorText(int err);
+
+// UTF-8. What stands at a path instead of a regular file, from the type
+// bits of its st_mode: a folder, a device, a named pipe, a socket.
+std::string notRegularFileText(mode_t mode);
 
 }  // namespace zl

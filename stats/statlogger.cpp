@@ -104,15 +104,9 @@ std::string dataLine(const zl::ToolState& state, int channel, const QDateTime& n
 
 }  // namespace statfile
 
-namespace {
-
-QString errnoText(int err) { return QString::fromStdString(zl::writeErrorText(err)); }
-
-}  // namespace
-
 StatLogger::StatLogger(const zl::Link& link, const zl::ToolState& state, zl::Dialogs& dialogs,
                        zl::Guard& guard, QWidget* window, QString datDir)
-    : QObject(window), link_(link), state_(state), dialogs_(dialogs), window_(window),
+    : QObject(window), link_(link), state_(state), dialogs_(dialogs), guard_(guard), window_(window),
       datDir_(datDir.isEmpty() ? defaultDatDir() : std::move(datDir)),
       now_([] { return QDateTime::currentDateTime(); })
 {
@@ -122,7 +116,7 @@ StatLogger::StatLogger(const zl::Link& link, const zl::ToolState& state, zl::Dia
     // A coarse timer may drift by 5 % of its period: minutes between lines.
     Timer2->setTimerType(Qt::PreciseTimer);
     Timer2->setInterval(10000);
-    connect(Timer2, &QTimer::timeout, this, [this, &guard] { guard.run([this] { Timer2Timer(); }); });
+    connect(Timer2, &QTimer::timeout, this, [this] { guard_.run([this] { Timer2Timer(); }); });
     Timer2->start();
 }
 
@@ -184,31 +178,50 @@ bool endsWithLineEnd(int fd, off_t size)
 
 QString StatLogger::append(const QString& path, const std::string& head, const std::string& line)
 {
-    auto failed = [&path](int err) {
-        return QStringLiteral("Не удалось записать файл %1: %2").arg(path, errnoText(err));
+    auto failed = [&path](const std::string& reason) {
+        return QStringLiteral("Не удалось записать файл %1: %2").arg(path, QString::fromStdString(reason));
     };
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return failed(errno);
+    // Lines go into a regular file only. Opening a FIFO would wait for a
+    // reader for good, and a device would take the bytes (or act on the
+    // open): whatever else stands at the path is not even opened.
     struct stat st {};
-    const bool sized = ::fstat(fd, &st) == 0;
+    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return failed(zl::notRegularFileText(st.st_mode));
+    // Something may have taken the path since: the open does not wait, and
+    // the descriptor is checked again.
+    const int fd =
+        ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return failed(zl::writeErrorText(errno));
+    std::string refused;
+    if (::fstat(fd, &st) != 0)
+        refused = zl::writeErrorText(errno);
+    else if (!S_ISREG(st.st_mode))
+        refused = zl::notRegularFileText(st.st_mode);
+    else if (const int flags = ::fcntl(fd, F_GETFL);
+             flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        refused = zl::writeErrorText(errno);
+    if (!refused.empty()) {
+        ::close(fd);
+        return failed(refused);
+    }
     // Every byte already there stays. A last line without its end (ours,
     // cut short by a kill, or text someone added by hand) is ended first, so
     // that our line starts a line of its own and never runs into it.
     std::string out;
-    if (sized && st.st_size == 0)
+    if (st.st_size == 0)
         out = head;  // a new or still empty file gets its header first
-    else if (sized && !endsWithLineEnd(fd, st.st_size))
+    else if (!endsWithLineEnd(fd, st.st_size))
         out = "\n";
     out += line;
     // The whole line in one write, on disk before the next tick, so a crash
     // loses at most the line in hand.
-    bool ok = sized && zl::writeAll(fd, out);
+    bool ok = zl::writeAll(fd, out);
     int err = errno;
     // A full disk takes part of a write: take back what this write added (and
     // nothing before it), or the next line would run on from half of this one.
-    if (!ok && sized) {
+    if (!ok) {
         [[maybe_unused]] const int cut = ::ftruncate(fd, st.st_size);
     }
     if (ok && ::fdatasync(fd) != 0) {
@@ -216,23 +229,37 @@ QString StatLogger::append(const QString& path, const std::string& head, const s
         err = errno;
     }
     if (::close(fd) != 0 && ok)
-        return failed(errno);
-    return ok ? QString() : failed(err);
+        return failed(zl::writeErrorText(errno));
+    return ok ? QString() : failed(zl::writeErrorText(err));
 }
 
 void StatLogger::report(const QString& text)
 {
-    // Ticks go on while the box is open; none of them opens another.
-    if (reported_ || boxOpen_) {
-        reported_ = true;
-        return;
-    }
+    // One box until a tick goes through again; ticks inside it open none.
+    const bool due = !reported_ && !boxOpen_;
     reported_ = true;
-    struct Open {
-        bool& flag;
-        explicit Open(bool& f) : flag(f) { flag = true; }
-        ~Open() { flag = false; }
-    } open(boxOpen_);
+    if (!due)
+        return;
+    boxOpen_ = true;
+    // Not from inside the tick: Qt fires no timer again while its own
+    // timeout is being handled, so a box opened here would hold every later
+    // tick until it is closed. Queued, the box opens once the tick has
+    // returned, and Timer2 goes on firing in the box's event loop.
+    QMetaObject::invokeMethod(
+        this, [this, text] { guard_.run([this, &text] { showReport(text); }); }, Qt::QueuedConnection);
+}
+
+void StatLogger::showReport(const QString& text)
+{
+    // The window (and the logger with it) may be gone when the box returns.
+    struct Closed {
+        QPointer<StatLogger> logger;
+        ~Closed()
+        {
+            if (logger)
+                logger->boxOpen_ = false;
+        }
+    } closed{this};
     dialogs_.message(window_, text, QStringLiteral("Ошибка записи статистики"), zl::MsgIcon::Error, zl::Ok);
 }
 

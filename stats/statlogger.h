@@ -72,15 +72,17 @@ private:
     // empty string or the failure's text.
     QString append(const QString& path, const std::string& head, const std::string& line);
     void report(const QString& text);
+    void showReport(const QString& text);
 
     const zl::Link& link_;
     const zl::ToolState& state_;
     zl::Dialogs& dialogs_;
+    zl::Guard& guard_;
     QPointer<QWidget> window_;
     QString datDir_;
     std::function<QDateTime()> now_;
     bool reported_ = false;  // a failure was shown and no tick has succeeded since
-    bool boxOpen_ = false;   // ticks go on inside the box: never a second one
+    bool boxOpen_ = false;   // a box is due or open; ticks go on meanwhile, never a second box
 };
 
 }  // namespace tarmis

@@ -6,15 +6,22 @@
 #include <QHeaderView>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <new>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cp1251.h"
 #include "dialogs.h"
 #include "guard.h"
 #include "statlogger.h"
 #include "stringgrid.h"
+#include "writeerror.h"
 
 namespace tarmis {
 namespace statview {
@@ -41,25 +48,41 @@ void forEachLine(const QByteArray& bytes, F line)
         line(start, size);
 }
 
-QString decode(QByteArrayView field)
+// CP1251 has one byte a character: the first `chars` bytes are the first
+// `chars` characters.
+QString decode(QByteArrayView field, int chars)
 {
+    if (chars >= 0 && field.size() > chars)
+        field.truncate(chars);
     return QString::fromStdString(zl::cp1251::toUtf8(std::string_view(field.data(), size_t(field.size()))));
 }
 
-QStringList fieldsOf(QByteArrayView line, int max)
+QStringList fieldsOf(QByteArrayView line, int max, int chars)
 {
     QStringList fields;
     qsizetype start = 0;
     while (fields.size() < max) {
         const qsizetype tab = line.indexOf('\t', start);
         if (tab < 0) {
-            fields.append(decode(line.sliced(start)));
+            fields.append(decode(line.sliced(start), chars));
             break;
         }
-        fields.append(decode(line.sliced(start, tab - start)));
+        fields.append(decode(line.sliced(start, tab - start), chars));
         start = tab + 1;
     }
     return fields;
+}
+
+// Why a file could not be read, in Russian; the causes a save shares with
+// a load are named as a failed save names them.
+std::string readErrorText(int err)
+{
+    switch (err) {
+    case ENOENT: return "файл не найден";
+    case EACCES:
+    case EPERM: return "нет прав на чтение";
+    default: return zl::writeErrorText(err);
+    }
 }
 
 }  // namespace
@@ -72,30 +95,82 @@ std::vector<QByteArray> splitLines(const QByteArray& bytes)
     return lines;
 }
 
-QStringList splitFields(const QByteArray& line) { return fieldsOf(line, INT_MAX); }
+QStringList splitFields(const QByteArray& line) { return fieldsOf(line, INT_MAX, -1); }
+
+QByteArray readRegularFile(const QString& path)
+{
+    auto failed = [&path](const std::string& reason) {
+        return std::runtime_error(QStringLiteral("Не удалось прочитать файл %1: %2")
+                                      .arg(path, QString::fromStdString(reason))
+                                      .toStdString());
+    };
+    const QByteArray name = QFile::encodeName(path);
+    // Opening a FIFO waits for a writer for good, a device never ends (or
+    // acts on the open): whatever is not a regular file is not even opened.
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        throw failed(readErrorText(errno));
+    if (!S_ISREG(st.st_mode))
+        throw failed(zl::notRegularFileText(st.st_mode));
+    // The path may have changed since: the open does not wait, and the
+    // descriptor is checked again. Reads of a regular file do not wait
+    // anyway; whatever would wait fails instead.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        throw failed(readErrorText(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0)
+        throw failed(readErrorText(errno));
+    if (!S_ISREG(st.st_mode))
+        throw failed(zl::notRegularFileText(st.st_mode));
+    QByteArray bytes;
+    try {
+        // The size is a hint: a file may grow meanwhile or, in /proc, say 0.
+        bytes.resize(qsizetype(st.st_size) + 1);
+        qsizetype used = 0;
+        for (;;) {
+            if (used == bytes.size())
+                bytes.resize(2 * used);
+            const ssize_t n = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw failed(readErrorText(errno));
+            if (n == 0)
+                break;
+            used += n;
+        }
+        bytes.resize(used);
+    } catch (const std::bad_alloc&) {
+        throw failed("недостаточно памяти");
+    }
+    return bytes;
+}
 
 ShownLines::ShownLines(QByteArray bytes) : bytes_(std::move(bytes))
 {
     const char* const data = bytes_.constData();
     // Header lines (and any other line with "#") never show.
     forEachLine(bytes_, [&](qsizetype begin, qsizetype end) {
-        if (!std::memchr(data + begin, '#', size_t(end - begin)))
+        if (!std::memchr(data + begin, '#', size_t(end - begin))) {
             starts_.push_back(begin);
+            ends_.push_back(end);
+        }
     });
     starts_.shrink_to_fit();
+    ends_.shrink_to_fit();
 }
 
 QByteArrayView ShownLines::line(int i) const
 {
     const qsizetype begin = starts_[size_t(i)];
-    const char* const data = bytes_.constData();
-    qsizetype end = begin;
-    while (end < bytes_.size() && data[end] != '\r' && data[end] != '\n')
-        ++end;
-    return QByteArrayView(data + begin, end - begin);
+    return QByteArrayView(bytes_.constData() + begin, ends_[size_t(i)] - begin);
 }
 
-QStringList ShownLines::fields(int i, int max) const { return fieldsOf(line(i), max); }
+QStringList ShownLines::fields(int i, int max, int chars) const { return fieldsOf(line(i), max, chars); }
 
 StatModel::StatModel(int cols, int emptyRows, QObject* parent)
     : QAbstractTableModel(parent), cols_(cols), emptyRows_(emptyRows)
@@ -109,26 +184,31 @@ int StatModel::rowCount(const QModelIndex& parent) const
 
 int StatModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_; }
 
-const QStringList& StatModel::rowFields(int row) const
-{
-    if (row != cachedRow_) {
-        cached_ = row >= 0 && row < lines_.count() ? lines_.fields(row, cols_) : QStringList();
-        cachedRow_ = row;
-    }
-    return cached_;
-}
-
 QString StatModel::cell(int col, int row) const
 {
-    const QStringList& fields = rowFields(row);
-    return col >= 0 && col < fields.size() ? fields[col] : QString();
+    if (row < 0 || row >= lines_.count() || col < 0 || col >= cols_)
+        return {};
+    const QStringList fields = lines_.fields(row, col + 1);
+    return col < fields.size() ? fields[col] : QString();
+}
+
+QString StatModel::shownCell(int col, int row) const
+{
+    if (row < 0 || row >= lines_.count() || col < 0 || col >= cols_)
+        return {};
+    QStringList* fields = shown_.object(row);
+    if (!fields) {
+        fields = new QStringList(lines_.fields(row, cols_, kShownChars));
+        shown_.insert(row, fields);
+    }
+    return col < fields->size() ? fields->at(col) : QString();
 }
 
 QVariant StatModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    return cell(index.column(), index.row());
+    return shownCell(index.column(), index.row());
 }
 
 QVariant StatModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -139,7 +219,7 @@ QVariant StatModel::headerData(int section, Qt::Orientation orientation, int rol
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
-    return cell(section, 0);
+    return shownCell(section, 0);
 }
 
 Qt::ItemFlags StatModel::flags(const QModelIndex& index) const
@@ -151,8 +231,7 @@ void StatModel::setLines(ShownLines lines)
 {
     beginResetModel();
     lines_ = std::move(lines);
-    cachedRow_ = -1;
-    cached_.clear();
+    shown_.clear();
     endResetModel();
 }
 
@@ -183,6 +262,22 @@ void StatGrid::setLines(statview::ShownLines lines)
 {
     model_->setLines(std::move(lines));
     setRowHidden(0, true);
+}
+
+void StatGrid::fitColumns(int minWidth)
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int rows = std::min(model_->rowCount(), kSizedRows + 1);
+    const int gridLine = showGrid() ? 1 : 0;
+    for (int col = 0; col < model_->columnCount(); ++col) {
+        int width = std::max(minWidth, horizontalHeader()->sectionSizeHint(col));
+        for (int row = 1; row < rows; ++row) {
+            const QModelIndex index = model_->index(row, col);
+            width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width() + gridLine);
+        }
+        setColumnWidth(col, width);
+    }
 }
 
 TfmStat::TfmStat(zl::Dialogs& dialogs, zl::Guard& guard, QString datDir, QWidget* parent)
@@ -218,26 +313,12 @@ void TfmStat::btOpenStatFileClick()
 
 void TfmStat::loadFile(const QString& path)
 {
-    QFile file(path);
-    auto failed = [&] {
-        return std::runtime_error(
-            QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString()).toStdString());
-    };
-    if (!file.open(QIODevice::ReadOnly))
-        throw failed();
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw failed();
-
+    QByteArray bytes = statview::readRegularFile(path);
     StringGrid1->setUpdatesEnabled(false);
     StringGrid1->setLines(statview::ShownLines(std::move(bytes)));
-    // Columns as wide as their titles and the rows in view: the fonts here
-    // are wider than the ones the window was drawn for.
-    for (int col = 0; col < kCols; ++col) {
-        StringGrid1->resizeColumnToContents(col);
-        if (StringGrid1->columnWidth(col) < kColWidth)
-            StringGrid1->setColumnWidth(col, kColWidth);
-    }
+    // Columns as wide as their titles and first rows: the fonts here are
+    // wider than the ones the window was drawn for.
+    StringGrid1->fitColumns(kColWidth);
     StringGrid1->setUpdatesEnabled(true);
 }
 

@@ -4,9 +4,12 @@
 // at start-up, shown from the statistics menu; it only ever reads files.
 // The grid is a view over the file's bytes: a line is split into its fields
 // only when it is shown, so a file of any size costs its bytes and an index.
+// Only a regular file is read; a cell shows and sizes its column from the
+// head of its field, so a line of any length costs no more than a short one.
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QCache>
 #include <QString>
 #include <QStringList>
 #include <QTableView>
@@ -32,8 +35,14 @@ std::vector<QByteArray> splitLines(const QByteArray& bytes);
 // values keep their columns. Blanks belong to their field.
 QStringList splitFields(const QByteArray& line);
 
+// The bytes of the regular file at `path` (also behind a symbolic link).
+// Nothing else is opened or read, and nothing waits: a FIFO, a device, a
+// socket or a folder throws, as does a failed read, with a Russian reason.
+QByteArray readRegularFile(const QString& path);
+
 // The lines of a file that the window shows (lines by splitLines, those
-// holding "#" left out), kept as the file's bytes and where each line starts.
+// holding "#" left out), kept as the file's bytes and where each line starts
+// and ends.
 class ShownLines {
 public:
     ShownLines() = default;
@@ -42,19 +51,27 @@ public:
     int count() const { return int(starts_.size()); }
     // Line i without its line end.
     QByteArrayView line(int i) const;
-    // The first `max` fields of line i, as splitFields gives them.
-    QStringList fields(int i, int max) const;
+    // The first `max` fields of line i, as splitFields gives them; with
+    // `chars` at 0 or more, each cut to its first `chars` characters.
+    QStringList fields(int i, int max, int chars = -1) const;
 
 private:
     QByteArray bytes_;
     std::vector<qsizetype> starts_;
+    std::vector<qsizetype> ends_;
 };
 
 // Rows of the grid: the shown lines, then two empty rows; row 0 (the title
-// line) is also the horizontal header. Nothing can be edited.
+// line) is also the horizontal header. Nothing can be edited. What the view
+// draws and measures is the head of each field (kShownChars); cell() gives
+// the whole field.
 class StatModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // What a cell draws of its field, and the most of it that its column
+    // is sized from: far more than a statistics field holds.
+    static constexpr int kShownChars = 256;
+
     StatModel(int cols, int emptyRows, QObject* parent);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -64,17 +81,17 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     QString cell(int col, int row) const;
+    // The head of the cell's text that the view draws.
+    QString shownCell(int col, int row) const;
     void setLines(ShownLines lines);
 
 private:
-    const QStringList& rowFields(int row) const;
-
     int cols_;
     int emptyRows_;
     ShownLines lines_;
-    // Views ask cell by cell along a row: one line split serves them all.
-    mutable int cachedRow_ = -1;
-    mutable QStringList cached_;
+    // Views ask cell by cell along a row, the header among them: the rows
+    // lately drawn keep their split, cut fields.
+    mutable QCache<int, QStringList> shown_{64};
 };
 
 }  // namespace statview
@@ -86,6 +103,8 @@ class StatGrid : public QTableView {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 20;
+    // Columns are sized from the titles and this many rows below them.
+    static constexpr int kSizedRows = 300;
 
     StatGrid(int cols, int emptyRows, QWidget* parent = nullptr);
 
@@ -95,6 +114,9 @@ public:
     statview::StatModel& statModel() const { return *model_; }
 
     void setLines(statview::ShownLines lines);
+    // Each column as wide as its title and the first kSizedRows rows need
+    // (the head of each text), and at least `minWidth`.
+    void fitColumns(int minWidth);
 
 private:
     statview::StatModel* model_;
@@ -117,8 +139,8 @@ public:
     QPushButton* btOpenStatFile = nullptr;
 
     void btOpenStatFileClick();
-    // Shows the file at `path`; throws the file's error, leaving the grid as
-    // it was.
+    // Shows the regular file at `path`; anything else, or a failed read,
+    // throws with a Russian reason, leaving the grid as it was.
     void loadFile(const QString& path);
 
 private:

@@ -1,12 +1,22 @@
 // The statistics log: the bytes of its files, when it writes them, where and
 // under which name, and how it reports what goes wrong.
+#include <QEventLoop>
 #include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <utility>
 #include <climits>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 #include "file_size_limit.h"
@@ -49,7 +59,7 @@ TEST_F(StatTest, NewFileGetsHeaderTitlesAndOneLinePerTick)
 {
     state.ChState[0] = sampleState();
     state.ClockNow = zl::TClock{0x59, 0x07, 0x23, 3, 0x31, 0x12, 0x26};
-    logger->Timer2Timer();
+    tick();
 
     now = QDateTime(QDate(2027, 3, 31), QTime(23, 59, 59));
     state.ChState[0].Mode = 4;
@@ -58,7 +68,7 @@ TEST_F(StatTest, NewFileGetsHeaderTitlesAndOneLinePerTick)
     state.ChState[0].AlarmBits = 0;
     state.ChState[0].TVozd = 2345;
     state.ClockNow = zl::TClock{0x00, 0x00, 0x00, 4, 0x01, 0x01, 0x27};
-    logger->Timer2Timer();
+    tick();
 
     const std::string expected = cp(std::string(kHeader) +
                                     "05.03.2027\t9:07:03\t31.12.26\t23:07:59\t\t-1\t1\t133\t21,5\t???,?\t-0,"
@@ -101,7 +111,7 @@ TEST_F(StatTest, HeaderIsWrittenOnlyIntoANewOrEmptyFileAndEveryByteThereStays)
         QFile::remove(path("517_1K_2027_03.dat"));
         if (c.present)
             write("517_1K_2027_03.dat", c.before);
-        logger->Timer2Timer();
+        tick();
         EXPECT_EQ(read("517_1K_2027_03.dat"), c.after);
     }
 }
@@ -127,14 +137,14 @@ TEST_F(StatTest, ALineCutByTheFileSizeLimitLeavesNothingOfItself)
 
         {
             zltest::FileSizeLimit limit(rlim_t(c.before.size() + line.size() / 2));
-            logger->Timer2Timer();
+            tick();
         }
 
         EXPECT_EQ(read(name), c.before);
         ASSERT_EQ(dialogs.records().size(), 1u);
         dialogs.clear();
 
-        logger->Timer2Timer();
+        tick();
         const std::string ended = c.before.back() == '\n' ? c.before : c.before + "\n";
         EXPECT_EQ(read(name), ended + line);
     }
@@ -163,8 +173,8 @@ TEST_F(StatTest, EachChannelWritesItsOwnFileAndNothingWithoutAPort)
         link.ActivePort = c.port;
         state.ChannelCount = int8_t(c.channels);
         state.SerialNumber = c.serial;
-        logger->Timer2Timer();
-        logger->Timer2Timer();
+        tick();
+        tick();
         EXPECT_EQ(QDir(datDir).entryList(QDir::Files, QDir::Name).size(), qsizetype(c.files.size()));
         for (size_t i = 0; i < c.files.size(); ++i) {
             const std::string text = read(c.files[i]);
@@ -184,14 +194,14 @@ TEST_F(StatTest, MissingFolderWritesNothingAndReportsNothing)
 {
     state.ChannelCount = 2;
     ASSERT_TRUE(QDir(datDir).removeRecursively());
-    logger->Timer2Timer();
-    logger->Timer2Timer();
+    tick();
+    tick();
     EXPECT_FALSE(QFileInfo::exists(datDir)) << "the folder is never created";
     EXPECT_TRUE(dialogs.records().empty());
 
     // Once someone creates it, the next tick logs.
     ASSERT_TRUE(QDir().mkpath(datDir));
-    logger->Timer2Timer();
+    tick();
     EXPECT_TRUE(exists("517_1K_2027_03.dat"));
     EXPECT_TRUE(exists("517_2K_2027_03.dat"));
 }
@@ -254,7 +264,7 @@ TEST_F(StatTest, WriteFailureIsReportedOnceUntilATickSucceeds)
     // A folder where the file should be makes every write fail.
     const QString blocked = path("517_1K_2027_03.dat");
     ASSERT_TRUE(QDir().mkpath(blocked));
-    logger->Timer2Timer();
+    tick();
     ASSERT_EQ(dialogs.records().size(), 1u);
     const auto& box = dialogs.records()[0];
     EXPECT_EQ(box.caption, "Ошибка записи статистики");
@@ -263,12 +273,12 @@ TEST_F(StatTest, WriteFailureIsReportedOnceUntilATickSucceeds)
     EXPECT_TRUE(box.text.contains(blocked)) << box.text.toStdString();
     EXPECT_TRUE(box.text.endsWith(": на месте файла находится папка")) << box.text.toStdString();
 
-    logger->Timer2Timer();
-    logger->Timer2Timer();
+    tick();
+    tick();
     EXPECT_EQ(dialogs.records().size(), 1u) << "still failing: no second box";
 
     ASSERT_TRUE(QDir(blocked).removeRecursively());
-    logger->Timer2Timer();
+    tick();
     EXPECT_EQ(dialogs.records().size(), 1u);
     EXPECT_NE(read("517_1K_2027_03.dat"), "<missing>");
 
@@ -279,18 +289,142 @@ TEST_F(StatTest, WriteFailureIsReportedOnceUntilATickSucceeds)
     ASSERT_TRUE(QDir().mkpath(april));
     zl::ScriptedDialogs::Answer a;
     a.during = [&] {
-        logger->Timer2Timer();
+        tick();
         ASSERT_TRUE(QDir(april).removeRecursively());
-        logger->Timer2Timer();  // goes through
+        tick();  // goes through
         ASSERT_TRUE(QDir().mkpath(path("517_1K_2027_05.dat")));
         now = now.addMonths(1);
-        logger->Timer2Timer();  // fails again while the first box is open
+        tick();  // fails again while the first box is open
     };
     dialogs.push(a);
-    logger->Timer2Timer();
+    tick();
     ASSERT_EQ(dialogs.records().size(), 2u);
     EXPECT_TRUE(dialogs.records()[1].text.contains(april));
     EXPECT_NE(read("517_1K_2027_04.dat"), "<missing>");
+}
+
+// The box waits for the user in an event loop of its own, as a real one
+// does; Timer2 goes on firing there. Once the cause is gone, the ticks
+// inside the open box write their lines, and none opens a second box.
+TEST_F(StatTest, TicksWriteTheirLinesWhileTheBoxWaits)
+{
+    const QString name = "517_1K_2027_03.dat";
+    ASSERT_TRUE(QDir().mkpath(path(name)));  // the next tick fails
+    auto lines = [&] {
+        const std::string text = read(name);
+        return text == "<missing>" ? 0 : int(std::count(text.begin(), text.end(), '\n'));
+    };
+    constexpr int kWanted = 5 + 2;  // header, titles, two lines
+    int linesInside = -1;
+    size_t boxesInside = 0;
+    QEventLoop outer;
+    zl::ScriptedDialogs::Answer user;
+    user.during = [&] {
+        // The disk is fixed while the box is open; the user answers only
+        // when two more ticks have passed.
+        ASSERT_TRUE(QDir(path(name)).removeRecursively());
+        QEventLoop box;
+        QObject::connect(logger->Timer2, &QTimer::timeout, &box, [&] {
+            if (lines() >= kWanted)
+                box.quit();
+        });
+        QTimer::singleShot(30000, &box, &QEventLoop::quit);  // a box that never sees a tick fails here
+        box.exec();
+        linesInside = lines();
+        boxesInside = dialogs.records().size();
+        QMetaObject::invokeMethod(&outer, &QEventLoop::quit, Qt::QueuedConnection);
+    };
+    dialogs.push(user);
+    QTimer::singleShot(60000, &outer, &QEventLoop::quit);
+    // Only the order of events counts here, not how long they take.
+    logger->Timer2->start(5);
+    outer.exec();
+    logger->Timer2->stop();
+
+    EXPECT_EQ(linesInside, kWanted);
+    EXPECT_EQ(boxesInside, 1u);
+    ASSERT_EQ(dialogs.records().size(), 1u);
+    EXPECT_EQ(dialogs.records()[0].caption, "Ошибка записи статистики");
+    EXPECT_TRUE(dialogs.records()[0].text.endsWith(": на месте файла находится папка"));
+    EXPECT_EQ(read(name).substr(0, 19), "#SERIAL_NUMBER=517\n");
+}
+
+// Lines go into regular files only. A FIFO would hold the tick for good
+// (and ends of the program with it), a device or a socket takes no log:
+// each, also behind a link, is a failure of its channel, reported once and
+// left as it was, while the other channel logs.
+TEST_F(StatTest, OnlyARegularFileTakesLines)
+{
+    state.ChannelCount = 2;
+    const QString name = "517_1K_2027_03.dat";
+    const std::string target = path("elsewhere").toStdString();
+    const std::string at = path(name).toStdString();
+    auto fifo = [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; };
+    auto link = [](const std::string& to, const std::string& p) {
+        return ::symlink(to.c_str(), p.c_str()) == 0;
+    };
+    int socketFd = -1;
+    auto socket = [&socketFd](const std::string& p) {
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (socketFd < 0 || p.size() >= sizeof addr.sun_path)
+            return false;
+        std::copy(p.begin(), p.end(), addr.sun_path);
+        return ::bind(socketFd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    };
+    const struct Case {
+        const char* name;
+        std::function<bool()> make;
+        mode_t type;  // of what stands at the path afterwards, the link followed
+        const char* reason;
+    } cases[] = {
+        {"FIFO", [&] { return fifo(at); }, S_IFIFO, "на месте файла находится именованный канал"},
+        {"link to a FIFO", [&] { return fifo(target) && link(target, at); }, S_IFIFO,
+         "на месте файла находится именованный канал"},
+        {"link to a device", [&] { return link("/dev/null", at); }, S_IFCHR,
+         "на месте файла находится устройство"},
+        {"socket", [&] { return socket(at); }, S_IFSOCK, "на месте файла находится сокет"},
+        {"link to a folder",
+         [&] { return QDir().mkpath(QString::fromStdString(target)) && link(target, at); }, S_IFDIR,
+         "на месте файла находится папка"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make()) << std::strerror(errno);
+        // A reader keeps whatever a FIFO is given.
+        const int reader = c.type == S_IFIFO ? ::open(at.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        tick();
+        tick();
+        ASSERT_EQ(dialogs.records().size(), 1u);
+        const auto& box = dialogs.records()[0];
+        EXPECT_EQ(box.caption, "Ошибка записи статистики");
+        EXPECT_TRUE(box.text.contains(path(name))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.endsWith(QStringLiteral(": ") + c.reason)) << box.text.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(at.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type) << "left as it was";
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "the FIFO got bytes";
+            ::close(reader);
+        }
+        const std::string two = read("517_2K_2027_03.dat");
+        EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 5 + 2) << "the other channel logs";
+
+        // A tick that goes through before the next case.
+        if (socketFd >= 0)
+            ::close(std::exchange(socketFd, -1));
+        ASSERT_TRUE(QFile::remove(path(name)));
+        QFile::remove(QString::fromStdString(target));
+        QDir(QString::fromStdString(target)).removeRecursively();
+        QFile::remove(path("517_2K_2027_03.dat"));
+        tick();
+        EXPECT_EQ(dialogs.records().size(), 1u);
+        dialogs.clear();
+        QFile::remove(path(name));
+        QFile::remove(path("517_2K_2027_03.dat"));
+    }
 }
 
 // With two channels a failing one does not keep the other from its line.
@@ -298,7 +432,7 @@ TEST_F(StatTest, OneFailingChannelLeavesTheOtherLogging)
 {
     state.ChannelCount = 2;
     ASSERT_TRUE(QDir().mkpath(path("517_1K_2027_03.dat")));
-    logger->Timer2Timer();
+    tick();
     EXPECT_EQ(dialogs.records().size(), 1u);
     const std::string two = read("517_2K_2027_03.dat");
     EXPECT_EQ(two.substr(0, 19), "#SERIAL_NUMBER=517\n");

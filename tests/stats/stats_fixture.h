@@ -2,6 +2,7 @@
 // A statistics logger on a folder of its own, a clock the test sets, a cached
 // state the test fills and scripted boxes; no controller is needed, since the
 // logger only reads the cache.
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -36,6 +37,14 @@ protected:
         state.CommentStr = cp("Котельная №1");
         logger = std::make_unique<tarmis::StatLogger>(link, state, dialogs, guard, nullptr, datDir);
         logger->setClock([this] { return now; });
+    }
+
+    // One tick, then what it queued: a failure's box opens once the tick
+    // has returned.
+    void tick()
+    {
+        logger->Timer2Timer();
+        QCoreApplication::sendPostedEvents(logger.get(), QEvent::MetaCall);
     }
 
     QString path(const QString& name) const { return datDir + "/" + name; }

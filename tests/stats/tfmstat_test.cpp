@@ -3,6 +3,13 @@
 #include <QHeaderView>
 #include <QPushButton>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 #include "stats_fixture.h"
@@ -11,6 +18,7 @@
 namespace {
 
 using Kind = zl::ScriptedDialogs::Kind;
+using tarmis::StatGrid;
 using tarmis::TfmStat;
 using Rows = std::vector<QStringList>;
 
@@ -22,10 +30,11 @@ protected:
         fm = std::make_unique<TfmStat>(dialogs, guard, datDir);
     }
 
-    // Picks `name` in the file dialog, as the user does.
+    // Picks `name` (in the statistics folder, or a whole path) in the file
+    // dialog, as the user does.
     void open(const QString& name)
     {
-        dialogs.pushFile(path(name));
+        dialogs.pushFile(name.startsWith('/') ? name : path(name));
         fm->btOpenStatFile->click();
     }
 
@@ -239,7 +248,7 @@ TEST_F(StatWindowTest, HundredDataLinesInFileOrder)
         EXPECT_EQ(fm->StringGrid1->cell(15, i + 1), QString::number(i));
 }
 
-// A load replaces the grid whole; a cancelled or failed one leaves it be.
+// A load replaces the grid whole; a cancelled one leaves it be.
 TEST_F(StatWindowTest, OnlyASuccessfulLoadChangesTheGrid)
 {
     write("long.txt", "A\tB\n1\t2\n3\t4\n5\t6\n");
@@ -255,21 +264,112 @@ TEST_F(StatWindowTest, OnlyASuccessfulLoadChangesTheGrid)
     EXPECT_EQ(cells(), longRows) << "cancelled";
     EXPECT_EQ(dialogs.records().size(), 1u);
 
-    ASSERT_TRUE(QDir().mkpath(path("folder.txt")));
-    for (const char* bad : {"missing.txt", "folder.txt"}) {
-        SCOPED_TRACE(bad);
+    open("short.txt");
+    const Rows shortRows = {row({"X"}), row({"9"}), row({}), row({})};
+    EXPECT_EQ(cells(), shortRows);
+}
+
+// Only a regular file is read. Opening a FIFO would wait for a writer for
+// good (and the program would no longer end on a signal), a device such as
+// /dev/zero never ends: each, also behind a link, gets a box naming the
+// reason at once, and the grid stays as it was.
+TEST_F(StatWindowTest, OnlyARegularFileIsRead)
+{
+    write("shown.txt", "A\tB\n1\t2\n");
+    const Rows shown = {row({"A", "B"}), row({"1", "2"}), row({}), row({})};
+    auto at = [this](const char* name) { return path(name).toStdString(); };
+    auto link = [](const std::string& to, const std::string& p) {
+        return ::symlink(to.c_str(), p.c_str()) == 0;
+    };
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sock, 0);
+    auto bindTo = [sock](const std::string& p) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (p.size() >= sizeof addr.sun_path)
+            return false;
+        std::copy(p.begin(), p.end(), addr.sun_path);
+        return ::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    };
+    const struct Case {
+        const char* name;
+        QString chosen;
+        std::function<bool()> make;
+        const char* reason;
+    } cases[] = {
+        {"FIFO", path("fifo.dat"), [&] { return ::mkfifo(at("fifo.dat").c_str(), 0600) == 0; },
+         "на месте файла находится именованный канал"},
+        {"link to a FIFO", path("fifo-link.dat"),
+         [&] {
+             return ::mkfifo(at("fifo2.dat").c_str(), 0600) == 0 &&
+                    link(at("fifo2.dat"), at("fifo-link.dat"));
+         },
+         "на месте файла находится именованный канал"},
+        {"/dev/zero", "/dev/zero", [] { return true; }, "на месте файла находится устройство"},
+        {"link to /dev/zero", path("zero.dat"), [&] { return link("/dev/zero", at("zero.dat")); },
+         "на месте файла находится устройство"},
+        {"socket", path("socket.dat"), [&] { return bindTo(at("socket.dat")); },
+         "на месте файла находится сокет"},
+        {"folder", path("folder.txt"), [&] { return QDir().mkpath(path("folder.txt")); },
+         "на месте файла находится папка"},
+        {"missing file", path("missing.txt"), [] { return true; }, "файл не найден"},
+        {"link to nothing", path("dangling.txt"), [&] { return link(at("missing.txt"), at("dangling.txt")); },
+         "файл не найден"},
+    };
+    open("shown.txt");
+    ASSERT_EQ(cells(), shown);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make()) << std::strerror(errno);
         dialogs.clear();
-        open(bad);
-        EXPECT_EQ(cells(), longRows);
+        open(c.chosen);
+        EXPECT_EQ(cells(), shown);
         ASSERT_EQ(dialogs.records().size(), 2u);
         const auto& box = dialogs.records()[1];
         EXPECT_EQ(box.caption, "ZL-4170D");
         EXPECT_EQ(box.icon, zl::MsgIcon::Error);
-        EXPECT_TRUE(box.text.contains(bad)) << box.text.toStdString();
+        EXPECT_EQ(box.text, QStringLiteral("Не удалось прочитать файл %1: %2").arg(c.chosen, c.reason));
     }
+    ::close(sock);
+}
 
-    open("short.txt");
-    EXPECT_EQ(cells(), (Rows{row({"X"}), row({"9"}), row({}), row({})}));
+// A line of any length loads like a short one: a cell shows, and its column
+// is sized from, the head of its text; the whole text stays the cell's.
+TEST_F(StatWindowTest, AVeryLongLineShowsItsHeadInABoundedColumn)
+{
+    constexpr int kLong = 1024 * 1024;
+    const std::string field(kLong, 'x');
+    const int shownChars = tarmis::statview::StatModel::kShownChars;
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        int row;  // of the long field, in column 0
+    } cases[] = {
+        {"data line", "A\tB\n" + field + "\tend\n1\t2\n", 1},
+        {"title line", field + "\tend\n1\t2\n", 0},
+    };
+    fm->show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("long.txt", c.bytes);
+        open("long.txt");
+        ASSERT_EQ(dialogs.records().size(), 1u);
+        dialogs.clear();
+        StatGrid& grid = *fm->StringGrid1;
+        EXPECT_EQ(grid.cell(0, c.row).size(), kLong);
+        EXPECT_EQ(grid.cell(1, c.row), "end");
+        EXPECT_EQ(grid.cell(0, c.row + 1), "1");
+        EXPECT_EQ(grid.cell(1, c.row + 1), "2");
+        const QString head(shownChars, 'x');
+        const QModelIndex index = grid.model()->index(c.row, 0);
+        EXPECT_EQ(grid.model()->data(index, Qt::DisplayRole).toString(), head);
+        EXPECT_EQ(title(0), c.row == 0 ? head : "A");
+        const int headWidth = grid.fontMetrics().horizontalAdvance(head);
+        EXPECT_GE(grid.columnWidth(0), headWidth);
+        EXPECT_LT(grid.columnWidth(0), 2 * headWidth);  // the header's font may be wider
+        EXPECT_EQ(grid.columnWidth(1), TfmStat::kColWidth);
+        EXPECT_FALSE(fm->grab().isNull());
+    }
 }
 
 TEST_F(StatWindowTest, DialogStartsInTheFolderBesideTheProgram)
