@@ -23,4 +23,6 @@ std::string writeErrorText(int err)
     }
 }
 
+std::string notRegularFileText() { return "это не обычный файл"; }
+
 }  // namespace zl

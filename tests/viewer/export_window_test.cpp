@@ -22,6 +22,7 @@
 #include "fake_calc.h"
 #include "file_size_limit.h"
 #include "fixture.h"
+#include "odd_files.h"
 #include "termination.h"
 #include "textfile.h"
 #include "xlsx_reader.h"
@@ -277,6 +278,43 @@ TEST_F(ExportWindow, ASaveThatDoesNotHappenLeavesTheOldFile)
             EXPECT_EQ(boxes[0].buttons, zl::Yes | zl::No);
         } else {
             EXPECT_TRUE(boxes.empty());
+        }
+    }
+}
+
+// A save onto what is no regular file (a device, a FIFO, a socket, a folder,
+// also behind a link) gives one box that names the reason, without asking
+// first whether to replace it, and leaves everything as it was.
+TEST_F(ExportWindow, ASaveOntoWhatIsNoRegularFileSaysWhyAndChangesNothing)
+{
+    makeForm();
+    dialogs.clear();  // "Регулятор не обнаружен!"
+    for (const zltest::odd::Case& c : zltest::odd::cases()) {
+        // Typed with ".txt", or without it so that the window adds it.
+        for (const bool typedSuffix : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (typedSuffix ? "" : ", suffix added"));
+            zltest::TempDir folder, nodes;
+            const std::string path = c.make(folder.path(), nodes.path());
+            if (path.empty()) {
+                ADD_FAILURE() << "could not be made here";
+                continue;
+            }
+            // A name without an extension gets ".txt": a node is reached
+            // here only under a name that has one, or through a link.
+            if (!path.ends_with(".txt"))
+                continue;
+            const auto before = zltest::odd::snapshot(path, {folder.path(), nodes.path()});
+            dialogs.clear();
+            save(typedSuffix ? path : path.substr(0, path.size() - 4));
+
+            const std::vector<QString> boxes = boxTexts();
+            ASSERT_EQ(boxes.size(), 1u) << "one box, no question";
+            const auto& box = dialogs.records().back();
+            EXPECT_EQ(box.text.toStdString(), "Не удалось записать файл \"" + path + "\".\n\n" + c.reason);
+            EXPECT_EQ(box.caption, TMainForm::kAppTitle);
+            EXPECT_EQ(box.icon, zl::MsgIcon::Error);
+            EXPECT_EQ(box.buttons, zl::Ok);
+            EXPECT_EQ(zltest::odd::snapshot(path, {folder.path(), nodes.path()}), before);
         }
     }
 }
