@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -514,6 +515,55 @@ TEST_F(ExportWindow, WhileAnExportRunsNothingElseStartsAndACloseWaitsForItsEnd)
         EXPECT_NE(readIni().find("COM port=5"), std::string::npos) << readIni();
         for (const QString& p : opened)
             QFile::remove(p);
+    }
+}
+
+// The reason under an export's box is Russian, or there is none: never the
+// workbook library's own English words.
+TEST_F(ExportWindow, AFailedExportSaysWhyInRussianOrNotAtAll)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TMainForm&)> arrange;
+        std::optional<rlim_t> sizeLimit;
+        std::string text;
+    };
+    const std::string missing = dir.file("missing/folder");
+    const std::string workbook = korsel::kWorkbookError;
+    const Case cases[] = {
+        {"the folder is missing",
+         [&](TMainForm& f) { f.workbookFolder = QString::fromStdString(missing); },
+         {},
+         workbook + "\n\nпапка не найдена"},
+        {"the disk fills up", {}, 1024, workbook + "\n\nпревышен допустимый размер файла"},
+        {"a cell longer than a workbook takes",
+         [](TMainForm& f) { f.GroupBox2->edComment->setText(QString(40000, QLatin1Char('x'))); },
+         {},
+         std::string(korsel::kCellError) + "\n\nв ячейке больше 32767 знаков"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeForm();
+        TMainForm& f = start(1, false);
+        f.workbookFolder = QString::fromStdString(dir.path());
+        if (c.arrange)
+            c.arrange(f);
+        {
+            std::optional<zltest::FileSizeLimit> limit;
+            if (c.sizeLimit)
+                limit.emplace(*c.sizeLimit);
+            f.btExportToExel->click();
+        }
+
+        const std::vector<QString> boxes = boxTexts();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].toStdString(), c.text);
+        const QString reason = boxes[0].section(QStringLiteral("\n\n"), 1);
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_FALSE(reason.contains(QRegularExpression("[A-Za-z]"))) << reason.toStdString();
+        EXPECT_TRUE(opened.empty());
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0)
+            << "no workbook left";
     }
 }
 
