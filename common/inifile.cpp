@@ -306,6 +306,12 @@ bool IniFile::UpdateFile()
     std::string data = utf8_ ? std::string(kBom) : std::string();
     for (const Line& l : lines_)
         data += l.raw + l.eol;
+    // The next start reads no more than kMaxSize bytes: a larger file would
+    // be refused there and never saved again. The old one stays instead.
+    if (data.size() > size_t(kMaxSize)) {
+        error_ = kTooLarge;
+        return false;
+    }
 
     // The temporary file sits beside the target, so the rename stays on one
     // file system and is atomic.

@@ -35,8 +35,9 @@ public:
 
     // Rewrites the file: a temporary file beside it, flushed, then renamed
     // over it. A symbolic link stays: the file it names is rewritten. A file
-    // without write permission is refused. False on failure (lastError() says
-    // why); the old file stays.
+    // without write permission is refused, and so is content larger than
+    // kMaxSize, so that every file written is read at the next start. False
+    // on failure (lastError() says why); the old file stays.
     bool UpdateFile();
     const std::string& lastError() const { return error_; }
 

@@ -475,6 +475,12 @@ void TMainForm::btSaveToTxtClick()
     if (chosen.isEmpty())
         return;
     const QString path = QString::fromStdString(withTxtSuffix(chosen.toStdString()));
+    // What may not be written over (a device, a FIFO, a folder) is refused
+    // before the question whether to replace it.
+    if (const ExportResult refused = checkTextTarget(path.toStdString()); !refused.ok()) {
+        showExportFailure(refused);
+        return;
+    }
     // A dialog that did not add the suffix itself asked about another name.
     if (path != chosen && QFileInfo::exists(path)) {
         const zl::MsgButton b =

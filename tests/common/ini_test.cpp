@@ -467,6 +467,58 @@ TEST_F(IniTest, OnlyARegularFileOfSaneSizeIsReadAndNothingElseIsWritten)
     }
 }
 
+// Whatever a save writes, the next start reads: a file at the size limit is
+// read, and a save that would grow it past the limit is refused with the
+// reason and leaves the old file, which the next start reads again.
+TEST_F(IniTest, EveryFileASaveWritesIsReadAtTheNextStart)
+{
+    const size_t limit = size_t(zl::IniFile::kMaxSize);
+    struct Case {
+        const char* name;
+        size_t size;  // of the file before, byte-order mark included
+        bool bom;
+        const char* key;    // written in [General]
+        const char* value;  // "Left" holds 5 before
+        bool saved;
+    };
+    const Case cases[] = {
+        {"at the limit, same length", limit, false, "Left", "6", true},
+        {"at the limit, one byte more", limit, false, "Left", "10", false},
+        {"one byte under, one byte more: at the limit", limit - 1, false, "Left", "10", true},
+        {"one byte under, two bytes more", limit - 1, false, "Left", "100", false},
+        {"one byte under, a new key", limit - 1, false, "Top", "59", false},
+        {"with a byte-order mark at the limit, same length", limit, true, "Left", "6", true},
+        {"with a byte-order mark at the limit, one byte more", limit, true, "Left", "10", false},
+        {"small, a new key", 64, false, "Top", "59", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The head, then one comment line that fills the file to its size.
+        const std::string head = std::string(c.bom ? "\xEF\xBB\xBF" : "") + "[General]\nLeft=5\n";
+        const std::string before = head + ";" + std::string(c.size - head.size() - 2, 'x') + "\n";
+        ASSERT_EQ(before.size(), c.size);
+        write(before);
+
+        zl::IniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger("General", "Left", 397), 5) << "the file was read";
+        ini.WriteString("General", c.key, c.value);
+        EXPECT_EQ(ini.UpdateFile(), c.saved);
+        if (c.saved) {
+            EXPECT_LE(read().size(), limit);
+        } else {
+            EXPECT_EQ(ini.lastError(), "файл настроек слишком велик");
+            EXPECT_EQ(read(), before);
+        }
+        EXPECT_EQ(folder(), QStringList{"tarmis.INI"});
+
+        const zl::IniFile next(path);
+        const std::string old = std::string(c.key) == "Left" ? "5" : "";
+        EXPECT_EQ(next.ReadString("General", c.key, ""), c.saved ? c.value : old);
+        EXPECT_EQ(next.ReadInteger("General", "Left", 397),
+                  std::string(c.key) == "Left" && c.saved ? std::stoi(c.value) : 5);
+    }
+}
+
 // The rewritten file is a new inode: it must carry the old one's mode and owner.
 TEST_F(IniTest, RewriteKeepsModeAndOwner)
 {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -22,6 +23,7 @@
 #include "fake_calc.h"
 #include "file_size_limit.h"
 #include "fixture.h"
+#include "odd_files.h"
 #include "termination.h"
 #include "textfile.h"
 #include "xlsx_reader.h"
@@ -281,6 +283,43 @@ TEST_F(ExportWindow, ASaveThatDoesNotHappenLeavesTheOldFile)
     }
 }
 
+// A save onto what is no regular file (a device, a FIFO, a socket, a folder,
+// also behind a link) gives one box that names the reason, without asking
+// first whether to replace it, and leaves everything as it was.
+TEST_F(ExportWindow, ASaveOntoWhatIsNoRegularFileSaysWhyAndChangesNothing)
+{
+    makeForm();
+    dialogs.clear();  // "Регулятор не обнаружен!"
+    for (const zltest::odd::Case& c : zltest::odd::cases()) {
+        // Typed with ".txt", or without it so that the window adds it.
+        for (const bool typedSuffix : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (typedSuffix ? "" : ", suffix added"));
+            zltest::TempDir folder, nodes;
+            const std::string path = c.make(folder.path(), nodes.path());
+            if (path.empty()) {
+                ADD_FAILURE() << "could not be made here";
+                continue;
+            }
+            // A name without an extension gets ".txt": a node is reached
+            // here only under a name that has one, or through a link.
+            if (!path.ends_with(".txt"))
+                continue;
+            const auto before = zltest::odd::snapshot(path, {folder.path(), nodes.path()});
+            dialogs.clear();
+            save(typedSuffix ? path : path.substr(0, path.size() - 4));
+
+            const std::vector<QString> boxes = boxTexts();
+            ASSERT_EQ(boxes.size(), 1u) << "one box, no question";
+            const auto& box = dialogs.records().back();
+            EXPECT_EQ(box.text.toStdString(), "Не удалось записать файл \"" + path + "\".\n\n" + c.reason);
+            EXPECT_EQ(box.caption, TMainForm::kAppTitle);
+            EXPECT_EQ(box.icon, zl::MsgIcon::Error);
+            EXPECT_EQ(box.buttons, zl::Ok);
+            EXPECT_EQ(zltest::odd::snapshot(path, {folder.path(), nodes.path()}), before);
+        }
+    }
+}
+
 // The file-size limit (ulimit -f) with SIGXFSZ as the programs set it first
 // thing in main, not as the test would: the save fails with one box that
 // says why, and the archive read stays in the grids. With the signal's
@@ -476,6 +515,55 @@ TEST_F(ExportWindow, WhileAnExportRunsNothingElseStartsAndACloseWaitsForItsEnd)
         EXPECT_NE(readIni().find("COM port=5"), std::string::npos) << readIni();
         for (const QString& p : opened)
             QFile::remove(p);
+    }
+}
+
+// The reason under an export's box is Russian, or there is none: never the
+// workbook library's own English words.
+TEST_F(ExportWindow, AFailedExportSaysWhyInRussianOrNotAtAll)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TMainForm&)> arrange;
+        std::optional<rlim_t> sizeLimit;
+        std::string text;
+    };
+    const std::string missing = dir.file("missing/folder");
+    const std::string workbook = korsel::kWorkbookError;
+    const Case cases[] = {
+        {"the folder is missing",
+         [&](TMainForm& f) { f.workbookFolder = QString::fromStdString(missing); },
+         {},
+         workbook + "\n\nпапка не найдена"},
+        {"the disk fills up", {}, 1024, workbook + "\n\nпревышен допустимый размер файла"},
+        {"a cell longer than a workbook takes",
+         [](TMainForm& f) { f.GroupBox2->edComment->setText(QString(40000, QLatin1Char('x'))); },
+         {},
+         std::string(korsel::kCellError) + "\n\nв ячейке больше 32767 знаков"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeForm();
+        TMainForm& f = start(1, false);
+        f.workbookFolder = QString::fromStdString(dir.path());
+        if (c.arrange)
+            c.arrange(f);
+        {
+            std::optional<zltest::FileSizeLimit> limit;
+            if (c.sizeLimit)
+                limit.emplace(*c.sizeLimit);
+            f.btExportToExel->click();
+        }
+
+        const std::vector<QString> boxes = boxTexts();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].toStdString(), c.text);
+        const QString reason = boxes[0].section(QStringLiteral("\n\n"), 1);
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_FALSE(reason.contains(QRegularExpression("[A-Za-z]"))) << reason.toStdString();
+        EXPECT_TRUE(opened.empty());
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0)
+            << "no workbook left";
     }
 }
 

@@ -24,7 +24,7 @@ enum class ExportFailure {
 struct ExportResult {
     ExportFailure failure = ExportFailure::None;
     std::string text;    // the box's text
-    std::string detail;  // what the system or the library said; may be empty
+    std::string detail;  // why, shown under the text; may be empty
     std::string path;    // the file written
 
     bool ok() const { return failure == ExportFailure::None; }

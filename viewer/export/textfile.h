@@ -13,9 +13,17 @@ namespace korsel {
 std::string archiveText(const ExportSource& source);
 
 // Writes the file through a temporary beside it, so a failed write leaves an
-// existing file as it was. The failure is ExportFailure::File with a text
-// naming the file and the reason in Russian as its detail.
+// existing file as it was. Only a regular file or a new one is written: a
+// device, a FIFO, a socket or a folder at the path (also behind a link) is
+// refused and left as it is. A link to a regular file stays and that file is
+// replaced; a link that leads nowhere is replaced by the new file. The
+// failure is ExportFailure::File with a text naming the file and the reason
+// in Russian as its detail.
 ExportResult saveArchiveText(const ExportSource& source, const std::string& path);
+
+// The failure saveArchiveText would end in at once because of what stands at
+// the path; ok() when a save may be tried.
+ExportResult checkTextTarget(const std::string& path);
 
 // The save dialog's default extension: ".txt" added to a name without one.
 std::string withTxtSuffix(const std::string& fileName);

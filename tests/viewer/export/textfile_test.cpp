@@ -11,6 +11,7 @@
 
 #include "cp1251.h"
 #include "file_size_limit.h"
+#include "odd_files.h"
 #include "ports_folder.h"
 #include "sample_archive.h"
 #include "textfile.h"
@@ -175,6 +176,66 @@ TEST(ArchiveTextFile, SavingThroughALinkReplacesTheLinkedFile)
     EXPECT_EQ(std::filesystem::status(real).permissions(), std::filesystem::perms::owner_read |
                                                                std::filesystem::perms::owner_write |
                                                                std::filesystem::perms::others_read);
+}
+
+// Only a regular file or a new one is written: whatever else stands at the
+// path, also behind a link, stays as it was, with no temporary file beside
+// it, and the failure says why.
+TEST(ArchiveTextFile, WhatIsNoRegularFileIsRefusedAndStays)
+{
+    const auto archive = sample::small(1);
+    for (const zltest::odd::Case& c : zltest::odd::cases()) {
+        SCOPED_TRACE(c.name);
+        zltest::TempDir dir, nodes;
+        const std::string path = c.make(dir.path(), nodes.path());
+        if (path.empty()) {
+            ADD_FAILURE() << "could not be made here";
+            continue;
+        }
+        const auto before = zltest::odd::snapshot(path, {dir.path(), nodes.path()});
+
+        for (const bool check : {true, false}) {
+            SCOPED_TRACE(check ? "the check before the question" : "the save");
+            const auto result =
+                check ? korsel::checkTextTarget(path) : korsel::saveArchiveText(archive->source, path);
+            EXPECT_EQ(result.failure, ExportFailure::File);
+            EXPECT_EQ(result.text, "Не удалось записать файл \"" + path + "\".");
+            EXPECT_EQ(result.detail, c.reason);
+            EXPECT_EQ(zltest::odd::snapshot(path, {dir.path(), nodes.path()}), before);
+        }
+    }
+}
+
+// A link that leads nowhere is replaced by the file, as a save always did:
+// nothing is made where it points, a place the user never chose.
+TEST(ArchiveTextFile, ALinkThatLeadsNowhereIsReplacedByTheFile)
+{
+    struct Case {
+        const char* name;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"a new file in a folder that exists", "elsewhere/new.txt"},
+        {"a file in a folder that does not exist", "missing/new.txt"},
+        {"through another link", "second.txt"},
+    };
+    const auto archive = sample::small(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zltest::TempDir dir;
+        std::filesystem::create_directory(dir.file("elsewhere"));
+        std::filesystem::create_symlink("elsewhere/new.txt", dir.file("second.txt"));
+        std::filesystem::create_symlink(c.to, dir.file("archive.txt"));
+
+        const auto result = korsel::saveArchiveText(archive->source, dir.file("archive.txt"));
+        ASSERT_TRUE(result.ok()) << result.text << " " << result.detail;
+        EXPECT_TRUE(
+            std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file("archive.txt"))));
+        EXPECT_EQ(readFile(dir.file("archive.txt")), golden("one_channel.txt"));
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file("second.txt")));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("elsewhere")));
+    }
 }
 
 TEST(TxtSuffix, IsAddedOnlyToANameWithoutOne)

@@ -137,16 +137,19 @@ TEST(XlsxExport, BeforeAnyReadASheetHoldsTheHeadLinesAndTitlesOnly)
     progress.expectRanFullRange(2 * (5 + 4220));
 }
 
+// The reason is the users' own words (never the library's English), as in
+// every failed save.
 TEST(XlsxExport, AWorkbookThatCannotBeMadeGivesOneErrorAndLeavesNoFile)
 {
     struct Case {
         const char* name;
         std::string folder;  // relative to the test's folder
         bool fullDisk;
+        const char* reason;
     };
     const Case cases[] = {
-        {"the folder does not exist", "missing", false},
-        {"the disk fills up", "", true},
+        {"the folder does not exist", "missing", false, "папка не найдена"},
+        {"the disk fills up", "", true, "превышен допустимый размер файла"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,6 +164,7 @@ TEST(XlsxExport, AWorkbookThatCannotBeMadeGivesOneErrorAndLeavesNoFile)
         }
         EXPECT_EQ(result.failure, ExportFailure::Workbook);
         EXPECT_EQ(result.text, korsel::kWorkbookError);
+        EXPECT_EQ(result.detail, c.reason);
         EXPECT_TRUE(result.path.empty());
         EXPECT_EQ(filesIn(dir.path()), 0);
     }
@@ -177,7 +181,7 @@ TEST(XlsxExport, TheFirstCellThatCannotBeWrittenEndsTheExportWithOneError)
     const auto result = korsel::exportToXlsx(archive->source, progress.callback(), dir.path());
     EXPECT_EQ(result.failure, ExportFailure::Cell);
     EXPECT_EQ(result.text, korsel::kCellError);
-    EXPECT_FALSE(result.detail.empty());
+    EXPECT_EQ(result.detail, "в ячейке больше 32767 знаков");
     EXPECT_EQ(filesIn(dir.path()), 0);
     EXPECT_EQ(progress.calls.size(), 1u) << "the export ended at the third cell";
 }
