@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "writeerror.h"
 
 namespace {
@@ -32,6 +34,26 @@ TEST(WriteErrorText, NamesEachCauseInRussian)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
         EXPECT_EQ(zl::writeErrorText(c.err), c.text);
+    }
+}
+
+TEST(WriteErrorText, NamesWhatStandsInPlaceOfARegularFile)
+{
+    struct Case {
+        mode_t type;
+        const char* text;
+    };
+    const Case cases[] = {
+        {S_IFDIR, "на месте файла находится папка"},
+        {S_IFCHR, "на месте файла находится устройство"},
+        {S_IFBLK, "на месте файла находится устройство"},
+        {S_IFIFO, "на месте файла находится именованный канал"},
+        {S_IFSOCK, "на месте файла находится сокет"},
+        {S_IFLNK, "это не обычный файл"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(zl::notRegularFileText(c.type), c.text);
     }
 }
 
