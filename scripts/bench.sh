@@ -18,6 +18,7 @@ benches=(
   "bench_archive_read"
   "bench_export"
   "bench_stat_view"
+  "bench_viewer_idle"
 )
 for b in "${benches[@]}"; do
   set -- $b

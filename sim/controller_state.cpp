@@ -451,7 +451,8 @@ void ControllerState::tick(int64_t ms)
 
 void ControllerState::stepSecond()
 {
-    stepClock();
+    if (!clockStopped)
+        stepClock();
     if (frozen)
         return;
 

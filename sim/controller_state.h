@@ -48,7 +48,8 @@ public:
     zl::THolidays holidays{};
     zl::TSensors sensors{};
     std::array<ChannelModel, 2> ch{};
-    bool frozen = false;  // tests: stop the live values moving
+    bool frozen = false;        // tests: stop the live values moving (the clock runs on)
+    bool clockStopped = false;  // tests: stop the clock (the live values move on unless frozen)
     // The archive memory, zl::kArchiveSize bytes, laid out as archive_image.h
     // tells. Samples are not added as time passes.
     std::vector<uint8_t> archive;

@@ -33,6 +33,16 @@ QStringList column(const zl::StringGrid& g, int col)
 
 const zl::TClock kExample{0x45, 0x07, 0x09, 7, 0x05, 0x11, 0x10};
 
+// The simulated clock runs in real time; a test that compares what was read
+// after some work stops it where it wants it.
+void stopClockAt(zlsim::Simulator& sim, const zl::TClock& c)
+{
+    sim.withState([&](zlsim::ControllerState& s) {
+        s.clockStopped = true;
+        s.clock = c;
+    });
+}
+
 // ------------------------------------------------------------- holidays
 
 TEST_F(PageTest, HolidaysShowTheControllersTableAndWriteItBack)
@@ -163,7 +173,7 @@ TEST_F(PageTest, ClockShowsItsBcdBytesAsDigits)
     EXPECT_EQ(p.cbxDay->currentText(), "Воскресенье") << "the selection at start";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        sim.withState([&](zlsim::ControllerState& s) { s.clock = c.clock; });
+        stopClockAt(sim, c.clock);
         p.tsTimeDateShow();
         EXPECT_EQ(p.medDate->displayText(), c.date);
         EXPECT_EQ(p.medTime->displayText(), c.time);
@@ -175,6 +185,7 @@ TEST_F(PageTest, ClockShowsItsBcdBytesAsDigits)
 TEST_F(PageTest, ClockWriteSendsBcdWithSecondsZeroAndTheChosenWeekday)
 {
     zlsim::Simulator& sim = connectSim();
+    stopClockAt(sim, kExample);
     auto& p = adopt(new TimeDatePage(ctx));
     const struct {
         const char* date;
@@ -197,11 +208,9 @@ TEST_F(PageTest, ClockWriteSendsBcdWithSecondsZeroAndTheChosenWeekday)
         p.btClockWrite->click();
         EXPECT_EQ(sent(sim, kClockWr), std::vector<Bytes>{c.bytes});
         EXPECT_EQ(sim.requests().size(), 1u) << "no read-back";
-        zl::TClock now;
-        sim.withState([&](zlsim::ControllerState& s) { now = s.clock; });
-        EXPECT_EQ(now.Day, c.bytes[4]);
-        EXPECT_EQ(now.Min, c.bytes[1]);
-        EXPECT_EQ(now.WeekDay, c.bytes[3]);
+        Bytes now(zl::TClock::kSize);
+        sim.withState([&](zlsim::ControllerState& s) { zl::encode(s.clock, now.data()); });
+        EXPECT_EQ(now, c.bytes) << "the controller's clock is set";
     }
     EXPECT_TRUE(dialogs.records().empty());
 
@@ -268,7 +277,7 @@ TEST_F(PageTest, ClockWriteRefusesAnImpossibleMomentAndSendsNothing)
 TEST_F(PageTest, ClockLinkFailuresKeepTheFields)
 {
     zlsim::Simulator& sim = connectSim();
-    sim.withState([](zlsim::ControllerState& s) { s.clock = kExample; });
+    stopClockAt(sim, kExample);
     auto& p = adopt(new TimeDatePage(ctx));
     p.tsTimeDateShow();
     p.medTime->setText("10:15");
@@ -306,7 +315,7 @@ TEST_F(PageTest, ClockWithoutAControllerSendsNothing)
 TEST_F(TarmisTest, OuterTabsReadTheirPagesEachTimeTheyAreSelected)
 {
     zlsim::Simulator& sim = addSim(1);
-    sim.withState([](zlsim::ControllerState& s) { s.clock = kExample; });
+    stopClockAt(sim, kExample);
     TMainForm& f = makeForm();
     f.FormShow();
     f.live().Timer1->stop();

@@ -450,6 +450,7 @@ TEST_F(TarmisTest, Timer2LogsWhatTheLiveTableRead)
     });
     sim.withState([](zlsim::ControllerState& s) {
         s.frozen = true;
+        s.clockStopped = true;  // FormShow's reads may take longer than a second
         s.ch[0].state.Mode = 1;
         s.ch[0].state.TVozd = 1234;
         s.ch[1].state.Mode = 7;
@@ -592,6 +593,7 @@ TEST_F(TarmisTest, LiveTableShowsBothChannelsAndTheClock)
     zlsim::Simulator& sim = addSim(1);
     sim.withState([](zlsim::ControllerState& s) {
         s.frozen = true;
+        s.clockStopped = true;
         zl::TChannelState& a = s.ch[0].state;
         a.Mode = 4, a.ValveBits = 0x12, a.Rele = 1, a.AlarmBits = 0;
         a.TSet = 235, a.TDir = -3000, a.TRet = 412, a.TOut = -57, a.Tp1 = 0, a.Tp2 = 1000, a.TReq = 600,
@@ -618,7 +620,7 @@ TEST_F(TarmisTest, LiveTableShowsBothChannelsAndTheClock)
         EXPECT_EQ(f.live().sgMain->cell(c, 2), row2[c]) << "column " << c;
     }
     EXPECT_EQ(f.panelText(2), "Дата: 15.06.24");
-    EXPECT_TRUE(f.panelText(3).startsWith("Время: 12:34:5")) << f.panelText(3).toStdString();
+    EXPECT_EQ(f.panelText(3), "Время: 12:34:50");
 
     // Pictures of the valve bits side by side; a red frame round an alarm.
     QImage img = gridShot(f);

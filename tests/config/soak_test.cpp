@@ -132,7 +132,10 @@ protected:
 TEST_F(LiveTableSoak, UnderRandomFaultsACellShowsOnlyWhatTheControllerSentAndSilenceBacksOff)
 {
     zlsim::Simulator& sim = addSim(1);
-    sim.withState([](zlsim::ControllerState& s) { s.frozen = true; });
+    sim.withState([](zlsim::ControllerState& s) {
+        s.frozen = true;
+        s.clockStopped = true;  // each tick's date is compared after the tick
+    });
     TMainForm& f = makeForm();
     f.FormShow();
     ASSERT_TRUE(dialogs.records().empty());

@@ -180,7 +180,9 @@ TEST_F(Exchange, TimesOutAtTheDeadlineAndKeepsWaitingForTheSameReply)
     EXPECT_EQ(receive(100, got), 0);
     const auto elapsed = msSince(t0);
     EXPECT_GE(elapsed, 95);
-    EXPECT_LT(elapsed, 2000);
+    // Far above any stall of a busy machine; a wait that ignores its
+    // time-out, or takes it for seconds, would not end before it.
+    EXPECT_LT(elapsed, 10000);
 
     // The request is still outstanding: a second wait takes the late reply.
     pty.write(Bytes(reply.begin() + 5, reply.end()));
@@ -204,9 +206,11 @@ TEST_F(Exchange, NoRequestOutstanding)
     ASSERT_EQ(receive(1000, got), 1);
     pty.write(reply);
     ASSERT_TRUE(pty.waitSlaveReadable());
+    // A time-out far longer than any stall: only a wait for it takes that long.
+    constexpr int kLongMs = 60000;
     const auto t0 = Clock::now();
-    EXPECT_EQ(receive(1000, got), 0);
-    EXPECT_LT(msSince(t0), 500) << "no request is outstanding, so there is nothing to wait for";
+    EXPECT_EQ(receive(kLongMs, got), 0);
+    EXPECT_LT(msSince(t0), kLongMs / 2) << "no request is outstanding, so there is nothing to wait for";
 }
 
 TEST_F(Exchange, TxFrameDiscardsLateReplies)
@@ -245,9 +249,11 @@ TEST_F(Exchange, HungUpLineEndsTheWaitEarly)
     ::close(pty.master);
     pty.master = -1;
     Bytes got;
+    // A time-out far longer than any stall: only a wait for it takes that long.
+    constexpr int kLongMs = 60000;
     const auto t0 = Clock::now();
-    EXPECT_EQ(receive(3000, got), 0);
-    EXPECT_LT(msSince(t0), 1500);
+    EXPECT_EQ(receive(kLongMs, got), 0);
+    EXPECT_LT(msSince(t0), kLongMs / 2) << "the hang-up ends the wait";
     const uint8_t b = 0;
     EXPECT_EQ(TxFrame(1, 3, 1, &b), 0);
 }

@@ -293,16 +293,12 @@ TEST_F(LinkE2E, NothingIsSentWithoutAPortInUse)
 
 TEST_F(LinkE2E, WrittenSettingsReadBack)
 {
+    sim->withState([](zlsim::ControllerState& s) { s.clockStopped = true; });  // it runs in real time
     const auto clock = sampleClock();
     ASSERT_TRUE(link.ZL_Clock_Wr(clock));
     zl::TClock c;
     ASSERT_TRUE(link.ZL_Clock_Rd(c));
-    EXPECT_EQ(c.Min, clock.Min);  // seconds may have moved on
-    EXPECT_EQ(c.Hour, clock.Hour);
-    EXPECT_EQ(c.WeekDay, clock.WeekDay);
-    EXPECT_EQ(c.Day, clock.Day);
-    EXPECT_EQ(c.Month, clock.Month);
-    EXPECT_EQ(c.Year, clock.Year);
+    EXPECT_EQ(c, clock);
 
     ASSERT_TRUE(link.ZL_Rele_Wr_Kf(sampleRele(), 1));
     zl::TReleKf r;

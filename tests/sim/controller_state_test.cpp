@@ -299,20 +299,43 @@ TEST(ControllerState, ClockCarries)
     EXPECT_EQ(s.clock.Sec, 0x10);
 }
 
-TEST(ControllerState, FrozenStateHoldsStill)
+// `frozen` holds the live values, `clockStopped` the clock; each leaves
+// the other running.
+TEST(ControllerState, FrozenStateAndStoppedClockHoldStillApart)
 {
-    ControllerState s(2, 1, "", "", 7);
-    s.frozen = true;
-    s.ch[0].state.AlarmBits = 0x09;
-    const Bytes a = stateBytes(s, 0), b = stateBytes(s, 1);
-    const auto sensors = s.sensors;
-    s.clock = clockOf(0x08, 0x00, 0x00, 1, 0x01, 0x01, 0x10);
-    s.tick(6 * 3'600'000);
-    EXPECT_EQ(stateBytes(s, 0), a);
-    EXPECT_EQ(stateBytes(s, 1), b);
-    for (size_t i = 0; i < sensors.size(); ++i)
-        EXPECT_EQ(s.sensors[i].Value, sensors[i].Value);
-    EXPECT_EQ(s.clock.Hour, 0x14) << "the clock runs on";
+    const struct Case {
+        const char* what;
+        bool frozen, clockStopped;
+        bool valuesMove;
+        uint8_t hourAfter;
+    } cases[] = {
+        {"frozen", true, false, false, 0x14},
+        {"clock stopped", false, true, true, 0x08},
+        {"both", true, true, false, 0x08},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ControllerState s(2, 1, "", "", 7);
+        s.frozen = c.frozen;
+        s.clockStopped = c.clockStopped;
+        s.ch[0].state.AlarmBits = 0x09;
+        const Bytes a = stateBytes(s, 0), b = stateBytes(s, 1);
+        const auto sensors = s.sensors;
+        const zl::TClock start = clockOf(0x08, 0x00, 0x00, 1, 0x01, 0x01, 0x10);
+        s.clock = start;
+        s.tick(6 * 3'600'000);
+        if (c.valuesMove) {
+            EXPECT_NE(stateBytes(s, 0), a);
+        } else {
+            EXPECT_EQ(stateBytes(s, 0), a);
+            EXPECT_EQ(stateBytes(s, 1), b);
+            for (size_t i = 0; i < sensors.size(); ++i)
+                EXPECT_EQ(s.sensors[i].Value, sensors[i].Value);
+        }
+        EXPECT_EQ(s.clock.Hour, c.hourAfter);
+        if (c.clockStopped)
+            EXPECT_EQ(s.clock, start);
+    }
 }
 
 TEST(ControllerState, LiveValuesStayPlausibleOverADay)

@@ -4,6 +4,7 @@
 // memory byte for byte and the grids are its decoding; past it, one box and
 // the grids as they were; a simulator killed mid-read ends the read with one
 // box and leaves the process idle.
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <cctype>
 #include <csignal>
-#include <ctime>
 #include <map>
 #include <random>
 #include <string>
@@ -333,13 +333,6 @@ Tables decoded(TMainForm& f, const Bytes& memory, int channels)
     return t;
 }
 
-double cpuSeconds()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
 class ArchiveWindowSoak : public KorselTest {
 protected:
     ArchiveWindowSoak() { link.timing = zltest::replyWaits(zltest::kSteadyReplyMs); }
@@ -436,15 +429,19 @@ TEST_F(ArchiveWindowSoak, ASimulatorKilledMidReadGivesOneBoxAndTheProcessIdles)
     f.bt_DF_Read->click();
     EXPECT_EQ(dialogs.records().size(), 2u);
 
-    // A second of the event loop with nothing to do costs next to no CPU.
-    const auto wall0 = std::chrono::steady_clock::now();
-    const double cpu0 = cpuSeconds();
+    // A second of the event loop with nothing to do: it sleeps until the
+    // test's own timer wakes it. Anything that fires again and again (say a
+    // notifier on the hung-up port) wakes it at every turn, thousands of
+    // times however busy the machine is. What an idle window costs in CPU is
+    // a figure of bench_viewer_idle.
+    int wakes = 0;
+    QObject counter;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &counter,
+                     [&] { ++wakes; });
     QEventLoop idle;
     QTimer::singleShot(1000, &idle, &QEventLoop::quit);
     idle.exec();
-    const double cpu = cpuSeconds() - cpu0;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    EXPECT_LT(cpu, 0.1 * wall) << cpu << " s of CPU in " << wall << " s";
+    EXPECT_LE(wakes, 10) << "the event loop woke " << wakes << " times in an idle second";
 }
 
 }  // namespace
