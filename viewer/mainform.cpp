@@ -520,7 +520,7 @@ void TMainForm::btExportToOOoClick()
     std::string why;
     std::unique_ptr<CalcAutomation> calc = newCalc ? newCalc(&why) : nullptr;
     if (!calc && why.empty())
-        why = "no office module";
+        why = "нет модуля связи с офисом";
     const ExportResult r = exportToCalc(std::move(calc), exportSource(), exportProgress(), why);
     if (!r.ok())
         showExportFailure(r);

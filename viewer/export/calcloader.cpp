@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -29,24 +30,26 @@ std::unique_ptr<CalcAutomation> loadCalcAutomation(std::string* why, const std::
 {
     const std::string path = (folder.empty() ? programFolder() : folder) + "/" + kCalcModuleFile;
     if (!std::filesystem::exists(path))
-        return failed(why, "no office module: " + path);
+        return failed(why, "нет модуля связи с офисом: " + path);
     // Never closed: the wrappers' code lives in it.
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
-        const char* err = dlerror();
-        return failed(why, err ? err : "cannot load " + path);
+        // The loader's own text is English: it goes to the terminal only.
+        if (const char* err = dlerror())
+            std::fprintf(stderr, "korsel: %s\n", err);
+        return failed(why, "модуль связи с офисом не загружается: " + path);
     }
     using VersionFn = int (*)();
     using CreateFn = CalcAutomation* (*)();
     const auto version = reinterpret_cast<VersionFn>(dlsym(module, "korsel_calc_version"));
     const auto create = reinterpret_cast<CreateFn>(dlsym(module, "korsel_calc_create"));
     if (!version || !create)
-        return failed(why, "not an office module: " + path);
+        return failed(why, "это не модуль связи с офисом: " + path);
     if (version() != kCalcModuleVersion)
-        return failed(why, "office module of another version: " + path);
+        return failed(why, "модуль связи с офисом другой версии: " + path);
     std::unique_ptr<CalcAutomation> calc(create());
     if (!calc)
-        return failed(why, "the office module made no wrapper");
+        return failed(why, "модуль связи с офисом не создал объект");
     return calc;
 }
 

@@ -111,12 +111,20 @@ TEST(CalcModuleLoader, AMissingOrBrokenModuleMeansNoOffice)
     zltest::TempDir empty;
     zltest::TempDir broken;
     std::ofstream(broken.file(korsel::kCalcModuleFile)) << "not a library";
-    for (const auto* dir : {&empty, &broken}) {
+    const struct {
+        const zltest::TempDir* dir;
+        const char* reason;  // the box's Russian line, before the module's path
+    } cases[] = {
+        {&empty, "нет модуля связи с офисом: "},
+        {&broken, "модуль связи с офисом не загружается: "},
+    };
+    for (const auto& c : cases) {
+        const zltest::TempDir* dir = c.dir;
         SCOPED_TRACE(dir->path());
         std::string why;
         auto calc = korsel::loadCalcAutomation(&why, dir->path());
         EXPECT_EQ(calc, nullptr);
-        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(why, c.reason + dir->file(korsel::kCalcModuleFile));
         const auto result = korsel::exportToCalc(std::move(calc), sample::small(1)->source, {}, why);
         EXPECT_EQ(result.failure, ExportFailure::NoOffice);
         EXPECT_EQ(result.text, korsel::kNoOffice);
