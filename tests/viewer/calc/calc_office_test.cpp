@@ -202,7 +202,8 @@ TEST_F(CalcOffice, RepeatedExportsShareOnePipeToTheOffice)
             files.push_back(e.path().string());
         return pipesOfOurs(files);
     };
-    // A file of an earlier process with this id may be left over.
+    // A file of an earlier process with this id may be left over, and an
+    // earlier test of this process may have made the pipe already.
     const auto before = tmpFilesOfOurs();
     const auto newFiles = [&] {
         std::vector<std::string> files;
@@ -222,7 +223,8 @@ TEST_F(CalcOffice, RepeatedExportsShareOnePipeToTheOffice)
         if (i == 0)
             first = listened;
         EXPECT_EQ(listened, first);
-        EXPECT_EQ(newFiles(), first);
+        const auto added = newFiles();
+        EXPECT_TRUE(added.empty() || added == first) << "a file in /tmp besides the one pipe";
     }
     const auto docs = inspector_->takeNew();
     ASSERT_EQ(docs.size(), 3u);
