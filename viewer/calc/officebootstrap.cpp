@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <thread>
@@ -99,19 +100,19 @@ OfficeConnection connectOffice(std::string& why)
 {
     const std::string soffice = programFolder() + "/soffice";
     if (access(soffice.c_str(), X_OK) != 0) {
-        why = "no office at " + soffice;
+        why = "офис не найден: " + soffice;
         return {};
     }
     const Reference<XComponentContext> local = localContext();
     if (!local.is()) {
-        why = "no local UNO runtime";
+        why = "среда UNO офиса не запускается";
         return {};
     }
     OUString sofficeUrl;
     if (osl::FileBase::getFileURLFromSystemPath(
             OUString(soffice.c_str(), sal_Int32(soffice.size()), RTL_TEXTENCODING_UTF8), sofficeUrl) !=
         osl::FileBase::E_None) {
-        why = "bad office path " + soffice;
+        why = "неверный путь к офису: " + soffice;
         return {};
     }
 
@@ -153,7 +154,7 @@ OfficeConnection connectOffice(std::string& why)
                                    security.getHandle(), nullptr, nullptr, 0,
                                    &starter.handle) != osl_Process_E_None) {
                 starter.handle = nullptr;
-                why = "cannot start " + soffice;
+                why = "офис не запускается: " + soffice;
                 return {};
             }
             continue;
@@ -162,15 +163,23 @@ OfficeConnection connectOffice(std::string& why)
         // and with an error when it could not start one.
         const int code = starter.exitCode();
         if (code > 0) {
-            why = "the office ended with code " + std::to_string(code) + " (" + last + ")";
+            why = "офис завершился с кодом " + std::to_string(code);
+            officeReasonToTerminal(last);
             return {};
         }
         if (std::chrono::steady_clock::now() > deadline) {
-            why = "the office did not answer: " + last;
+            why = "офис не ответил вовремя";
+            officeReasonToTerminal(last);
             return {};
         }
         std::this_thread::sleep_for(kRetry);
     }
+}
+
+void officeReasonToTerminal(const std::string& reason)
+{
+    if (!reason.empty())
+        std::fprintf(stderr, "korsel: office: %s\n", reason.c_str());
 }
 
 }  // namespace korsel

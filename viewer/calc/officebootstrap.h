@@ -20,8 +20,13 @@ struct OfficeConnection {
 };
 
 // The office's context, service manager and desktop, all three answering;
-// all null with the reason in why when the office cannot be reached in time.
-// Throws css::uno::Exception when the local UNO runtime itself fails.
+// all null with the reason in why (Russian, for the box) when the office
+// cannot be reached in time. Throws css::uno::Exception when the local UNO
+// runtime itself fails.
 OfficeConnection connectOffice(std::string& why);
+
+// The office's own reason for a failure is English: the box gets ours, the
+// terminal this one.
+void officeReasonToTerminal(const std::string& reason);
 
 }  // namespace korsel

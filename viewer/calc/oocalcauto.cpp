@@ -73,13 +73,15 @@ bool OOCalcAuto::Connect()
         ServiceManager = office.serviceManager;
         Desktop = office.desktop;
     } catch (const css::uno::Exception& e) {
-        connectError_ = utf8(e.Message);
+        officeReasonToTerminal(utf8(e.Message));
+        connectError_ = "офис недоступен";
     } catch (const cppu::BootstrapException& e) {
-        connectError_ = utf8(e.getMessage());
+        officeReasonToTerminal(utf8(e.getMessage()));
+        connectError_ = "среда UNO офиса не запускается";
     }
     if (!Desktop.is()) {
         if (connectError_.empty())
-            connectError_ = "no service manager";
+            connectError_ = "офис недоступен";
         ReleaseAll();
         return false;
     }

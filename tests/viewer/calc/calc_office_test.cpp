@@ -244,7 +244,7 @@ TEST_F(CalcOffice, NoOfficeWhereTheModuleLooksGivesOneError)
         unsetenv("UNO_PATH");
     EXPECT_EQ(result.failure, ExportFailure::NoOffice);
     EXPECT_EQ(result.text, korsel::kNoOffice);
-    EXPECT_NE(result.detail.find("/nonexistent/office/program"), std::string::npos) << result.detail;
+    EXPECT_EQ(result.detail, "офис не найден: /nonexistent/office/program/soffice");
     EXPECT_TRUE(inspector_->takeNew().empty());
 }
 
