@@ -333,8 +333,9 @@ TEST(ControllerState, FrozenStateAndStoppedClockHoldStillApart)
                 EXPECT_EQ(s.sensors[i].Value, sensors[i].Value);
         }
         EXPECT_EQ(s.clock.Hour, c.hourAfter);
-        if (c.clockStopped)
+        if (c.clockStopped) {
             EXPECT_EQ(s.clock, start);
+        }
     }
 }
 
