@@ -17,6 +17,7 @@
 #include "link.h"
 #include "linkcore.h"
 #include "ports_folder.h"
+#include "timeouts.h"
 
 namespace {
 
@@ -210,8 +211,8 @@ TEST(ZlsimProgram, HelpListsTheFaultsAndTheLog)
 }
 
 // Each row runs zlsim with fault options and reads the serial number through
-// the frame library: in time, late (missed by a short wait, caught by a
-// longer one) or not at all; the log then tells what zlsim did with each.
+// the frame library: in time, late (missed by the first wait, caught by the
+// second) or not at all; the log then tells what zlsim did with each.
 TEST(ZlsimProgram, FaultOptionsSpoilTheRepliesAndTheLogSaysHow)
 {
     struct Case {
@@ -220,11 +221,15 @@ TEST(ZlsimProgram, FaultOptionsSpoilTheRepliesAndTheLogSaysHow)
         std::vector<std::string> outcomes;  // per request, as logged
     };
     const std::string ok = "reply 2 bytes";
+    // A late reply is seconds late: the first wait, long enough for a prompt
+    // reply on a busy machine, cannot take it, the second one must.
+    const std::string late = std::to_string(zltest::kLateMs);
+    constexpr int32_t kLateWaitMs = zltest::kLateMs + zltest::kSteadyReplyMs;
     const Case cases[] = {
         {{"--silent", "--fault-count", "1"}, {"none", "D2 04"}, {"silent", ok}},
-        {{"--late", "800", "--fault-skip", "1", "--fault-count", "1"},
+        {{"--late", late, "--fault-skip", "1", "--fault-count", "1"},
          {"D2 04", "late D2 04", "D2 04"},
-         {ok, "late 800 ms, reply 2 bytes", ok}},
+         {ok, "late " + late + " ms, reply 2 bytes", ok}},
         {{"--bad-crc", "--fault-count", "1"}, {"none", "D2 04"}, {"bad CRC, reply 2 bytes", ok}},
         // The library finds its reply behind the noise.
         {{"--noise", "40"},
@@ -237,9 +242,9 @@ TEST(ZlsimProgram, FaultOptionsSpoilTheRepliesAndTheLogSaysHow)
         {{"--wrong-length", "3", "--fault-skip", "1"},
          {"D2 04", "D2 04 00 00 00"},
          {ok, "length +3, reply 5 bytes"}},
-        {{"--noise", "5", "--wrong-length", "1", "--late", "800", "--fault-count", "1"},
+        {{"--noise", "5", "--wrong-length", "1", "--late", late, "--fault-count", "1"},
          {"late D2 04 00", "D2 04"},
-         {"late 800 ms, 5 noise bytes, length +1, reply 3 bytes", ok}},
+         {"late " + late + " ms, 5 noise bytes, length +1, reply 3 bytes", ok}},
     };
     const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} addr 1 cmd 7 data - -> (.*))");
     for (const Case& c : cases) {
@@ -259,9 +264,9 @@ TEST(ZlsimProgram, FaultOptionsSpoilTheRepliesAndTheLogSaysHow)
         for (size_t i = 0; i < c.replies.size(); ++i) {
             ASSERT_TRUE(link.send(zl::Cmd::SerialRd, 0));
             std::string got;
-            if (link.receive(300))
+            if (link.receive(zltest::kSteadyReplyMs))
                 got = hex(link.RxBuf, link.TxLen);
-            else if (link.receive(1200))
+            else if (link.receive(kLateWaitMs))
                 got = "late " + hex(link.RxBuf, link.TxLen);
             else
                 got = "none";
