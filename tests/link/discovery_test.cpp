@@ -13,6 +13,7 @@
 #include "processes.h"
 #include "zlframe.h"
 #include "sim_requests.h"
+#include "timeouts.h"
 
 namespace {
 
@@ -241,7 +242,8 @@ TEST_F(Discovery, WorksOnALinkWithTheViewersBuffers)
     ports.addSim(6, oneChannel);
     zl::LinkCore small(37, 41);
     small.DevAddr = 1;
-    const zl::Discovery d = zl::discover(small, 0, kShortWaitMs);
+    // The wait must take a prompt reply: long, whatever the viewer's own.
+    const zl::Discovery d = zl::discover(small, 0, zltest::kLongReplyMs);
     EXPECT_EQ(d.port, 6);
     EXPECT_EQ(d.channels, 1);
     EXPECT_EQ(small.ActivePort, 6);

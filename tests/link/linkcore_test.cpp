@@ -10,6 +10,7 @@
 
 #include "linkcore.h"
 #include "ports_folder.h"
+#include "timeouts.h"
 #include "zlframe.h"
 
 namespace {
@@ -18,7 +19,8 @@ using zl::Cmd;
 using zl::Step;
 
 constexpr int kPort = 2;
-constexpr int32_t kWaitMs = 200;
+// Takes a prompt reply on a busy machine; a silent one costs a second.
+constexpr int32_t kWaitMs = zltest::kSteadyReplyMs;
 constexpr size_t kTxSize = 37, kRxSize = 41;
 
 class LinkCoreTest : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "scripted_dialogs.h"
 #include "mainform.h"
 #include "ports_folder.h"
+#include "timeouts.h"
 #include "simulator.h"
 #include "spinedit.h"
 #include "viewerlink.h"
@@ -25,6 +26,9 @@ using korsel::TMainForm;
 
 class KorselTest : public ::testing::Test {
 protected:
+    // The viewer's own 200-ms waits are shorter than a stall of a busy
+    // machine: prompt replies get the steady wait here.
+    KorselTest() { link.timing = zltest::replyWaits(zltest::kSteadyReplyMs); }
     void SetUp() override { iniPath = ports.file("korsel.INI"); }
     void TearDown() override { form.reset(); }
 

@@ -163,6 +163,7 @@ TEST_F(KorselTest, AnIdentityLaterThan200MsIsNotRecognised)
     zlsim::Faults late;
     late.delayMs = 1000;
     slow.setFaults(late);
+    link.timing = zl::Timing{};
 
     makeForm();
     EXPECT_EQ(link.ActivePort, 0);
