@@ -106,19 +106,16 @@ IniFile::IniFile(std::string path) : path_(std::move(path))
     // Look first, so that opening cannot disturb a device (a serial line
     // drops its modem lines on open); then check what was really opened.
     struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0)
-        return;  // missing (or unreachable): the defaults, saved as a new file
-    if (!S_ISREG(st.st_mode)) {
-        refused_ = S_ISDIR(st.st_mode) ? errorText(EISDIR) : std::string(kNotAFile);
+    bool notRegular = false;
+    const int fd = openRegularFile(path_.c_str(), O_RDONLY, st, notRegular);
+    if (fd < 0) {
+        // Missing (or unreachable): the defaults, saved as a new file.
+        if (notRegular)
+            refused_ = S_ISDIR(st.st_mode) ? errorText(EISDIR) : std::string(kNotAFile);
         return;
     }
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return;
     std::string data;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        refused_ = kNotAFile;
-    } else if (st.st_size > kMaxSize) {
+    if (st.st_size > kMaxSize) {
         refused_ = kTooLarge;
     } else {
         char buf[4096];

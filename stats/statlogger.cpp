@@ -182,30 +182,13 @@ QString StatLogger::append(const QString& path, const std::string& head, const s
         return QStringLiteral("Не удалось записать файл %1: %2").arg(path, QString::fromStdString(reason));
     };
     const QByteArray name = QFile::encodeName(path);
-    // Lines go into a regular file only. Opening a FIFO would wait for a
-    // reader for good, and a device would take the bytes (or act on the
-    // open): whatever else stands at the path is not even opened.
+    // Lines go into a regular file only: whatever else stands at the path
+    // (a FIFO, a device) is not even opened.
     struct stat st {};
-    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        return failed(zl::notRegularFileText(st.st_mode));
-    // Something may have taken the path since: the open does not wait, and
-    // the descriptor is checked again.
-    const int fd =
-        ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    bool notRegular = false;
+    const int fd = zl::openRegularFile(name.constData(), O_RDWR | O_APPEND | O_CREAT, st, notRegular);
     if (fd < 0)
-        return failed(zl::writeErrorText(errno));
-    std::string refused;
-    if (::fstat(fd, &st) != 0)
-        refused = zl::writeErrorText(errno);
-    else if (!S_ISREG(st.st_mode))
-        refused = zl::notRegularFileText(st.st_mode);
-    else if (const int flags = ::fcntl(fd, F_GETFL);
-             flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        refused = zl::writeErrorText(errno);
-    if (!refused.empty()) {
-        ::close(fd);
-        return failed(refused);
-    }
+        return failed(notRegular ? zl::notRegularFileText(st.st_mode) : zl::writeErrorText(errno));
     // Every byte already there stays. A last line without its end (ours,
     // cut short by a kill, or text someone added by hand) is ended first, so
     // that our line starts a line of its own and never runs into it.

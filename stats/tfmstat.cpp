@@ -21,6 +21,7 @@
 #include "guard.h"
 #include "statlogger.h"
 #include "stringgrid.h"
+#include "posixio.h"
 #include "writeerror.h"
 
 namespace tarmis {
@@ -105,27 +106,17 @@ QByteArray readRegularFile(const QString& path)
                                       .toStdString());
     };
     const QByteArray name = QFile::encodeName(path);
-    // Opening a FIFO waits for a writer for good, a device never ends (or
-    // acts on the open): whatever is not a regular file is not even opened.
+    // A FIFO or a device is not even opened: its open could wait for good,
+    // its bytes never end.
     struct stat st {};
-    if (::stat(name.constData(), &st) != 0)
-        throw failed(readErrorText(errno));
-    if (!S_ISREG(st.st_mode))
-        throw failed(zl::notRegularFileText(st.st_mode));
-    // The path may have changed since: the open does not wait, and the
-    // descriptor is checked again. Reads of a regular file do not wait
-    // anyway; whatever would wait fails instead.
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    bool notRegular = false;
+    const int fd = zl::openRegularFile(name.constData(), O_RDONLY, st, notRegular);
     if (fd < 0)
-        throw failed(readErrorText(errno));
+        throw failed(notRegular ? zl::notRegularFileText(st.st_mode) : readErrorText(errno));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    if (::fstat(fd, &st) != 0)
-        throw failed(readErrorText(errno));
-    if (!S_ISREG(st.st_mode))
-        throw failed(zl::notRegularFileText(st.st_mode));
     QByteArray bytes;
     try {
         // The size is a hint: a file may grow meanwhile or, in /proc, say 0.
