@@ -109,7 +109,8 @@ IniFile::IniFile(std::string path) : path_(std::move(path))
     bool notRegular = false;
     const int fd = openRegularFile(path_.c_str(), O_RDONLY, st, notRegular);
     if (fd < 0) {
-        // Missing (or unreachable): the defaults, saved as a new file.
+        // Missing or unreachable: the defaults, saved as a new file; not a
+        // regular file: refused, and never written over.
         if (notRegular)
             refused_ = S_ISDIR(st.st_mode) ? errorText(EISDIR) : std::string(kNotAFile);
         return;
