@@ -46,7 +46,7 @@ cleanup() {
   if [ ${#pids[@]} -gt 0 ]; then
     # It closes on SIGTERM the ordinary way (settings saved, port released).
     kill -TERM "${pids[@]}" 2>/dev/null || true
-    for _ in $(seq 50); do [ -z "$(viewers)" ] && break; sleep 0.1; done
+    for _ in $(seq 200); do [ -z "$(viewers)" ] && break; sleep 0.1; done
     mapfile -t pids < <(viewers)
     if [ ${#pids[@]} -gt 0 ]; then kill -KILL "${pids[@]}" 2>/dev/null || true; fi
   fi
@@ -59,7 +59,11 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-"$build/bin/zlsim" --ports-dir "$ports" --com 1 ${sim_args[@]+"${sim_args[@]}"} &
+# The simulator and the X server run in sessions of their own: Ctrl-C in the
+# terminal reaches only this script and the program, which close the ordinary
+# way (settings written) while their line and their display are still there;
+# the cleanup ends those two last.
+setsid "$build/bin/zlsim" --ports-dir "$ports" --com 1 ${sim_args[@]+"${sim_args[@]}"} &
 sim_pid=$!
 for _ in $(seq 50); do
   [ -e "$ports/COM1" ] && break
@@ -80,7 +84,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: running $program on a virtual X server (Xvfb)." >&2
   # A server of the demo's own (not xvfb-run's, which ends with the
   # program): a korsel started by the hand-over keeps it.
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
+  setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
   x_pid=$!
   for _ in $(seq 50); do
     [ -s "$work/display" ] && break
