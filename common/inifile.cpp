@@ -96,9 +96,11 @@ std::optional<std::string> followLinks(std::string path)
 
 std::string errorText(int err) { return writeErrorText(err); }
 
+std::string unreadable(int err) { return "файл настроек не удалось прочитать (" + readErrorText(err) + ")"; }
+
 }  // namespace
 
-IniFile::IniFile(std::string path) : path_(std::move(path))
+IniFile::IniFile(std::string path, const Reader& read) : path_(std::move(path))
 {
     // Only a regular file of a sane size is read: a FIFO would block the
     // start for good, a link to a device would read without end. Anything
@@ -109,10 +111,15 @@ IniFile::IniFile(std::string path) : path_(std::move(path))
     bool notRegular = false;
     const int fd = openRegularFile(path_.c_str(), O_RDONLY, st, notRegular);
     if (fd < 0) {
-        // Missing or unreachable: the defaults, saved as a new file; not a
-        // regular file: refused, and never written over.
+        // Nothing there (a link that leads nowhere, a folder that is not
+        // there): the defaults, saved as a new file where that can be done.
+        // Anything else found there is refused and never written over: a
+        // file that could not be read would lose the user's settings to our
+        // defaults.
         if (notRegular)
             refused_ = S_ISDIR(st.st_mode) ? errorText(EISDIR) : std::string(kNotAFile);
+        else if (errno != ENOENT && errno != ENOTDIR)
+            refused_ = unreadable(errno);
         return;
     }
     std::string data;
@@ -121,10 +128,14 @@ IniFile::IniFile(std::string path) : path_(std::move(path))
     } else {
         char buf[4096];
         for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
+            const ssize_t n = read ? read(fd, buf, sizeof buf) : ::read(fd, buf, sizeof buf);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n < 0) {  // half a file is no settings file either
+                refused_ = unreadable(errno);
+                break;
+            }
+            if (n == 0)
                 break;
             data.append(buf, size_t(n));
             if (data.size() > size_t(kMaxSize)) {  // grew while being read

@@ -4,10 +4,13 @@
 // byte-order mark) and UTF-8 in the program. Writing keeps every untouched
 // line byte for byte and replaces the file atomically, so a crash never
 // leaves half a settings file behind.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace zl {
 
@@ -17,11 +20,17 @@ public:
     // bytes).
     static constexpr long long kMaxSize = 1 << 20;
 
-    // Reads the file if it exists; a missing or unreadable file is empty.
-    // Only a regular file of at most kMaxSize bytes is read, without ever
-    // blocking; anything else there (a FIFO, a device, a folder, a huge
-    // file) starts empty too, and UpdateFile() then refuses to touch it.
-    explicit IniFile(std::string path);
+    // How the file's bytes are read: read(2) unless a test puts a failing
+    // read in its place.
+    using Reader = std::function<ssize_t(int fd, void* buf, size_t count)>;
+
+    // Reads the file if it exists; a missing file (nothing at the path, or
+    // no such folder) is empty and saved anew. Only a regular file of at
+    // most kMaxSize bytes is read, without ever blocking; anything else there
+    // (a FIFO, a device, a folder, a huge file), and a file that cannot be
+    // opened or read whole (no permission, an I/O error, too many open
+    // files), starts empty too, and UpdateFile() then refuses to touch it.
+    explicit IniFile(std::string path, const Reader& read = {});
 
     const std::string& fileName() const { return path_; }
 

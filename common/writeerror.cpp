@@ -20,7 +20,19 @@ std::string writeErrorText(int err)
     case EISDIR: return "на месте файла находится папка";
     case ELOOP: return "символические ссылки замкнуты в круг";
     case ENAMETOOLONG: return "слишком длинное имя файла";
+    case EMFILE:
+    case ENFILE: return "открыто слишком много файлов";
     default: return "системная ошибка " + std::to_string(err);
+    }
+}
+
+std::string readErrorText(int err)
+{
+    switch (err) {
+    case ENOENT: return "файл не найден";
+    case EACCES:
+    case EPERM: return "нет прав на чтение";
+    default: return writeErrorText(err);
     }
 }
 

@@ -74,17 +74,7 @@ QStringList fieldsOf(QByteArrayView line, int max, int chars)
     return fields;
 }
 
-// Why a file could not be read, in Russian; the causes a save shares with
-// a load are named as a failed save names them.
-std::string readErrorText(int err)
-{
-    switch (err) {
-    case ENOENT: return "файл не найден";
-    case EACCES:
-    case EPERM: return "нет прав на чтение";
-    default: return zl::writeErrorText(err);
-    }
-}
+using zl::readErrorText;
 
 }  // namespace
 

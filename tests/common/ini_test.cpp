@@ -4,12 +4,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -463,6 +466,156 @@ TEST_F(IniTest, OnlyARegularFileOfSaneSizeIsReadAndNothingElseIsWritten)
         EXPECT_EQ(fs::symlink_status(ini).type(), c.after);
         if (c.after == fs::file_type::regular) {
             EXPECT_EQ(fs::file_size(ini), sizeBefore);
+        }
+    }
+}
+
+// A settings file that is there but cannot be read whole must not be
+// replaced by our defaults: the program starts with them, the save is
+// refused with the reason, and the file keeps its bytes. Each case runs in a
+// child, which becomes an ordinary user where needed (root reads whatever
+// it likes) or lowers its limit of open files; the kernel fails the read of
+// /proc/self/mem at its start, and a read that fails halfway is put in the
+// place of read(2).
+TEST_F(IniTest, AFileThatCannotBeReadIsRefusedAndKeepsItsBytes)
+{
+    const bool root = ::geteuid() == 0;
+    const uid_t user = 65534;
+    const std::string before = "[General]\nCOM port=7\nInterval=15\n";
+    enum class Child { AsIs, OrdinaryUser, NoFreeDescriptor };
+    const struct Case {
+        const char* name;
+        std::function<void(const fs::path& folder)> make;  // after tarmis.INI is written
+        Child child;
+        zl::IniFile::Reader read;
+        const char* reason;
+        mode_t mode = 0644;  // of the file, kept
+    } cases[] = {
+        {"no read permission (mode 0200)",
+         [&](const fs::path& folder) {
+             ASSERT_EQ(::chmod((folder / "tarmis.INI").c_str(), 0200), 0);
+             if (root)
+                 ASSERT_EQ(::chown((folder / "tarmis.INI").c_str(), user, user), 0);
+         },
+         Child::OrdinaryUser, {}, "нет прав на чтение", 0200},
+        {"a folder that may not be searched",
+         [](const fs::path& folder) { ASSERT_EQ(::chmod(folder.c_str(), 0600), 0); }, Child::OrdinaryUser, {},
+         "нет прав на чтение"},
+        {"too many open files", [](const fs::path&) {}, Child::NoFreeDescriptor, {},
+         "открыто слишком много файлов"},
+        {"the kernel fails the first read",
+         [](const fs::path& folder) {
+             fs::remove(folder / "tarmis.INI");
+             fs::create_symlink("/proc/self/mem", folder / "tarmis.INI");
+         },
+         Child::AsIs, {}, "ошибка ввода-вывода"},
+        {"a read fails halfway", [](const fs::path&) {}, Child::AsIs,
+         [calls = 0](int fd, void* buf, size_t count) mutable -> ssize_t {
+             if (calls++ == 0)
+                 return ::read(fd, buf, std::min<size_t>(count, 12));
+             errno = EIO;
+             return -1;
+         },
+         "ошибка ввода-вывода"},
+    };
+    const fs::path base = dir.path().toStdString();
+    if (root)  // the ordinary user must reach the cases' folders
+        ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const fs::path folder = base / std::to_string(i);
+        fs::create_directories(folder);
+        const fs::path ini = folder / "tarmis.INI";
+        std::ofstream(ini, std::ios::binary) << before;
+        ASSERT_EQ(::chmod(ini.c_str(), 0644), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);  // a save would not fail for want of a temporary file
+        c.make(folder);
+        struct stat made {};
+        const bool link = ::lstat(ini.c_str(), &made) == 0 && S_ISLNK(made.st_mode);
+
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(pipeFds[0]);
+            ::alarm(20);
+            if (c.child == Child::OrdinaryUser && root && (::setgid(user) != 0 || ::setuid(user) != 0))
+                ::_exit(5);
+            if (c.child == Child::NoFreeDescriptor) {
+                // The lowest free descriptor becomes the limit: the next open fails.
+                const int lowest = ::open("/dev/null", O_RDONLY);
+                ::close(lowest);
+                const rlimit r{rlim_t(lowest), rlim_t(lowest)};
+                if (lowest < 0 || ::setrlimit(RLIMIT_NOFILE, &r) != 0)
+                    ::_exit(5);
+            }
+            zl::IniFile file(ini.string(), c.read);
+            if (file.ReadInteger("General", "COM port", 0) != 0 || file.ReadInteger("General", "Interval", 1) != 1)
+                ::_exit(1);
+            file.WriteInteger("General", "COM port", 0);
+            file.WriteInteger("General", "Interval", 1);
+            if (file.UpdateFile())
+                ::_exit(2);
+            const std::string& why = file.lastError();
+            if (::write(pipeFds[1], why.data(), why.size()) != ssize_t(why.size()))
+                ::_exit(6);
+            ::_exit(0);
+        }
+        ::close(pipeFds[1]);
+        std::string why;
+        char buf[256];
+        for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+            why.append(buf, size_t(n));
+        ::close(pipeFds[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not the defaults, 2: saved, 5: the case could not be arranged";
+        EXPECT_EQ(why, std::string("файл настроек не удалось прочитать (") + c.reason + ")");
+
+        ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+        EXPECT_EQ(tree(folder), std::set<std::string>{"tarmis.INI"}) << "no file beside it";
+        if (link) {
+            EXPECT_EQ(fs::read_symlink(ini), "/proc/self/mem");
+        } else {
+            EXPECT_EQ(modeOf(ini), c.mode);
+            ASSERT_EQ(::chmod(ini.c_str(), 0600), 0);
+            EXPECT_EQ(slurp(ini), before);
+        }
+    }
+}
+
+// Nothing at the path is no loss: the defaults, and a new file where one can
+// be made. A missing folder (or a file in place of one) is told at the save.
+TEST_F(IniTest, NothingAtThePathGivesTheDefaults)
+{
+    const fs::path base = dir.path().toStdString();
+    std::ofstream(base / "plain", std::ios::binary) << "x";
+    fs::create_symlink("gone/real.INI", base / "dangling.INI");
+    const struct Case {
+        const char* name;
+        fs::path path;
+        const char* reason;  // of the failed save; nullptr: saved
+        fs::path written;
+    } cases[] = {
+        {"no file", base / "tarmis.INI", nullptr, base / "tarmis.INI"},
+        {"a link that leads nowhere", base / "dangling.INI", "папка не найдена", {}},
+        {"no such folder", base / "missing" / "tarmis.INI", "папка не найдена", {}},
+        {"a file in place of the folder", base / "plain" / "tarmis.INI", "папка не найдена", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zl::IniFile ini(c.path.string());
+        EXPECT_EQ(ini.ReadInteger("General", "COM port", 0), 0);
+        ini.WriteInteger("General", "COM port", 3);
+        if (!c.reason) {
+            ASSERT_TRUE(ini.UpdateFile()) << ini.lastError();
+            EXPECT_EQ(slurp(c.written), "[General]\nCOM port=3\n");
+        } else {
+            EXPECT_FALSE(ini.UpdateFile());
+            EXPECT_EQ(ini.lastError(), c.reason);
         }
     }
 }

@@ -1,5 +1,5 @@
-// The reason a failed save gives in its box: short, Russian, one per cause
-// the users can act on, and the number for any other.
+// The reason a failed save or load gives in its box: short, Russian, one per
+// cause the users can act on, and the number for any other.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -28,12 +28,37 @@ TEST(WriteErrorText, NamesEachCauseInRussian)
         {EIO, "ошибка ввода-вывода"},
         {EISDIR, "на месте файла находится папка"},
         {ELOOP, "символические ссылки замкнуты в круг"},
+        {EMFILE, "открыто слишком много файлов"},
+        {ENFILE, "открыто слишком много файлов"},
         {EXDEV, "системная ошибка 18"},
         {0, "системная ошибка 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
         EXPECT_EQ(zl::writeErrorText(c.err), c.text);
+    }
+}
+
+// A read names a missing file and a missing permission as a read; the rest
+// as a write does.
+TEST(ReadErrorText, NamesEachCauseAsARead)
+{
+    struct Case {
+        int err;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ENOENT, "файл не найден"},
+        {EACCES, "нет прав на чтение"},
+        {EPERM, "нет прав на чтение"},
+        {EIO, "ошибка ввода-вывода"},
+        {EMFILE, "открыто слишком много файлов"},
+        {ENOTDIR, "папка не найдена"},
+        {EXDEV, "системная ошибка 18"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        EXPECT_EQ(zl::readErrorText(c.err), c.text);
     }
 }
 

@@ -8,7 +8,9 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -37,10 +39,19 @@ public:
         env.insert("ZL_PORTS_DIR", QString::fromStdString(ports_.path()));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (errorFile.isEmpty()) {
+            process.setProcessChannelMode(QProcess::ForwardedChannels);
+        } else {
+            process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+            process.setStandardErrorFile(errorFile);
+        }
         // Whatever the program ignores, it ignores by its own choice.
         const rlim_t limit = fileSizeLimit;
-        process.setChildProcessModifier([limit] {
+        const bool becomeUser = asOrdinaryUser && ::geteuid() == 0;
+        process.setChildProcessModifier([limit, becomeUser] {
+            if (becomeUser && (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryUser) != 0 ||
+                               ::setuid(kOrdinaryUser) != 0))
+                ::_exit(126);
             ::signal(SIGPIPE, SIG_DFL);
             ::signal(SIGXFSZ, SIG_DFL);
             if (limit != RLIM_INFINITY) {
@@ -78,6 +89,14 @@ public:
 
     QProcess process;
     rlim_t fileSizeLimit = RLIM_INFINITY;  // for the program, set before it starts
+    // Set before it starts: the program's stderr (where the texts of the
+    // boxes a termination signal closes go) is written to this file.
+    QString errorFile;
+    // Set before it starts, for root only: the program runs as user and
+    // group kOrdinaryUser, whom a file's permissions do keep out. Its
+    // folder must let that user in.
+    bool asOrdinaryUser = false;
+    static constexpr uid_t kOrdinaryUser = 65534;
 
 private:
     PortsFolder& ports_;

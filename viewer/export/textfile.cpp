@@ -127,25 +127,32 @@ Target resolve(const std::string& path)
     return t;
 }
 
+constexpr const char* kAppeared = "файл с этим именем появился во время записи";
+
 // Moves the written temporary file to the target. What stands there is
 // looked at again just before, so that a node put there since the first look
-// stays; a name that was free is taken only while it still is.
-std::string moveInto(const std::string& temporary, const std::string& target)
+// stays. Only what the first look found is replaced: a file there (the save
+// dialog asked the user about it) or a link that leads nowhere. A name that
+// was free is taken only while it still is: a file that appeared meanwhile
+// was never the user's to give up.
+std::string moveInto(const std::string& temporary, const std::string& target, const Standing& first)
 {
     const Standing now = lookAt(target);
     if (!now.refused.empty())
         return now.refused;
-    if (!now.exists && !now.deadLink) {
+    if (!first.exists && !(first.deadLink && now.deadLink)) {
         if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
             return {};
         const int err = errno;
         if (err == EEXIST) {
             const Standing later = lookAt(target);
-            if (!later.refused.empty())
-                return later.refused;
-        } else if (err != EINVAL && err != ENOSYS) {  // no such rename on this file system
-            return zl::writeErrorText(err);
+            return later.refused.empty() ? kAppeared : later.refused;
         }
+        if (err != EINVAL && err != ENOSYS)
+            return zl::writeErrorText(err);
+        // No such rename on this file system: the second look must do.
+        if (now.exists || now.deadLink)
+            return kAppeared;
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0)
         return zl::writeErrorText(errno);
@@ -190,7 +197,8 @@ ExportResult checkTextTarget(const std::string& path)
     return target.refused.empty() ? ExportResult::success(path) : fileFailure(path, target.refused);
 }
 
-ExportResult saveArchiveText(const ExportSource& source, const std::string& path)
+ExportResult saveArchiveText(const ExportSource& source, const std::string& path,
+                             const std::function<void()>& beforeMove)
 {
     // A link is kept: the file it names is the one replaced, and only when
     // that is a regular file.
@@ -222,7 +230,9 @@ ExportResult saveArchiveText(const ExportSource& source, const std::string& path
         reason = zl::writeErrorText(errno);
     }
     if (ok) {
-        reason = moveInto(temporary, target.path);
+        if (beforeMove)
+            beforeMove();
+        reason = moveInto(temporary, target.path, target.standing);
         ok = reason.empty();
     }
     if (!ok) {

@@ -238,6 +238,65 @@ TEST(ArchiveTextFile, ALinkThatLeadsNowhereIsReplacedByTheFile)
     }
 }
 
+// What appears at the name while the file is written: a name that was free
+// is taken only while it still is, so what appeared stays and the save fails
+// with the reason, leaving no temporary file; a file the user agreed to
+// replace is replaced, whatever it holds by then.
+TEST(ArchiveTextFile, AFileThatAppearsAtAFreeNameMeanwhileStays)
+{
+    namespace fs = std::filesystem;
+    enum class Before { Nothing, File, DeadLink };
+    enum class Appears { File, DeadLink };
+    struct Case {
+        const char* name;
+        Before before;
+        Appears appears;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"a free name, a file appears", Before::Nothing, Appears::File, false},
+        {"a free name, a link that leads nowhere appears", Before::Nothing, Appears::DeadLink, false},
+        {"a link that led nowhere, a file takes its place", Before::DeadLink, Appears::File, false},
+        {"a file the user agreed to replace, rewritten meanwhile", Before::File, Appears::File, true},
+    };
+    const auto archive = sample::small(1);
+    const std::string appeared = "written by someone else\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zltest::TempDir dir;
+        const std::string path = dir.file("archive.txt");
+        if (c.before == Before::File)
+            writeFile(path, "the old file\r\n");
+        if (c.before == Before::DeadLink)
+            fs::create_symlink("gone.txt", path);
+        int calls = 0;
+        const auto result = korsel::saveArchiveText(archive->source, path, [&] {
+            ++calls;
+            fs::remove(path);
+            if (c.appears == Appears::File)
+                writeFile(path, appeared);
+            else
+                fs::create_symlink("gone.txt", path);
+        });
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "no temporary file stays";
+        if (c.saved) {
+            ASSERT_TRUE(result.ok()) << result.text << " " << result.detail;
+            EXPECT_EQ(readFile(path), golden("one_channel.txt"));
+            continue;
+        }
+        EXPECT_EQ(result.failure, ExportFailure::File);
+        EXPECT_EQ(result.text, "Не удалось записать файл \"" + path + "\".");
+        EXPECT_EQ(result.detail, "файл с этим именем появился во время записи");
+        if (c.appears == Appears::File) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+            EXPECT_EQ(readFile(path), appeared);
+        } else {
+            EXPECT_EQ(fs::read_symlink(path), "gone.txt");
+        }
+    }
+}
+
 TEST(TxtSuffix, IsAddedOnlyToANameWithoutOne)
 {
     struct Case {
