@@ -76,6 +76,8 @@ std::string faultSummary(const zlsim::Faults& f)
         add("length " + std::string(f.lengthDelta > 0 ? "+" : "") + std::to_string(f.lengthDelta));
     if (f.skip > 0)
         out += "; after " + std::to_string(f.skip) + " normal replies";
+    if (f.command >= 0)
+        out += "; replies to command " + std::to_string(f.command) + " only";
     if (f.count > 0)
         out += "; for " + std::to_string(f.count) + " replies";
     return out;
@@ -201,6 +203,12 @@ const Option kOptions[] = {
          if (s.faults.lengthDelta == 0)
              throw UsageError{"bad value for --wrong-length: 0 (a length change from -255 to 255, not 0)"};
      }},
+    {"--fault-command", "N",
+     "spoil only replies to command N (0..255); the\n"
+     "skip and the count then count those replies only",
+     [](Settings& s, const Value& v) {
+         s.faults.command = static_cast<int>(v.number(0, 255));
+     }},
     {"--fault-skip", "N", "answer the first N requests normally (default 0)",
      [](Settings& s, const Value& v) {
          s.faults.skip = static_cast<int>(v.number(0, 1000000000));
@@ -289,6 +297,8 @@ int main(int argc, char** argv)
         return usageError("empty ports folder");
     if (settings.limited && !faults.any())
         return usageError("--fault-skip and --fault-count need a fault to limit");
+    if (faults.command >= 0 && !faults.any())
+        return usageError("--fault-command needs a fault to limit");
 
     // The signals are taken with sigwait on this thread; block them before
     // the worker starts so it inherits the mask.

@@ -448,7 +448,7 @@ void Simulator::Impl::answer(const SimOptions& opts, const zlframe::Frame& req, 
         }
         if (hook)
             hook(log.back(), faults);
-        if (faults.any()) {
+        if (faults.any() && (faults.command < 0 || faults.command == req.cmd)) {
             if (faults.skip > 0) {
                 --faults.skip;
             } else {

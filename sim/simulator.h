@@ -39,7 +39,9 @@ struct SimOptions {
 // Faults apply to every reply until changed; `skip` replies first come
 // normally, then `count` > 0 limits the fault to that many replies, after
 // which the simulator answers normally again. Requests that get no reply
-// anyway (another address, an unknown command) count for neither.
+// anyway (another address, an unknown command) count for neither; with
+// `command` set, neither do the replies to other commands, which go out
+// unspoilt.
 struct Faults {
     bool silent = false;  // no reply
     int delayMs = 0;      // reply late by this much
@@ -49,6 +51,7 @@ struct Faults {
     int lengthDelta = 0;          // reply data cut (<0) or padded (>0)
     int count = 0;
     int skip = 0;
+    int command = -1;  // only replies to this command code; -1: every reply
 
     bool any() const
     {

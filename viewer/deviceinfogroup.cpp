@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 
 #include "cp1251.h"
 #include "dialogs.h"
@@ -18,6 +19,10 @@ namespace {
 // Device texts arrive in CP1251.
 QString fromCp1251(const std::string& s) { return QString::fromStdString(zl::cp1251::toUtf8(s)); }
 std::string toCp1251(const QString& s) { return zl::cp1251::fromUtf8(s.toStdString()); }
+
+const char* const kSerialNotWritten = "Серийный номер не записан: он не был прочитан из регулятора.";
+const char* const kCommentNotWritten =
+    "Место установки не записано: оно не было прочитано из регулятора.";
 
 }  // namespace
 
@@ -69,6 +74,8 @@ DeviceInfoGroup::DeviceInfoGroup(DeviceInfoContext& ctx, QWidget* parent)
     on(speSerial, &SpinEdit::doubleClicked, &DeviceInfoGroup::speSerialDblClick);
     on(speAddr, &SpinEdit::doubleClicked, &DeviceInfoGroup::speSerialDblClick);
     on(speAddr, &QSpinBox::valueChanged, &DeviceInfoGroup::speAddrChange);
+    connect(speSerial, &SpinEdit::edited, this, [this] { serialTyped_ = true; });
+    connect(edComment, &QLineEdit::textEdited, this, [this] { commentEdited_ = true; });
 }
 
 void DeviceInfoGroup::showFailure()
@@ -83,6 +90,8 @@ bool DeviceInfoGroup::readInfo()
     if (!ctx_.link.ZL_Serial_Rd(serial))
         return false;
     speSerial->setValue(serial);
+    serialRead_ = serial;
+    serialTyped_ = false;
     uint8_t addr = 0;
     if (!ctx_.link.ZL_Addr_Rd(addr))
         return false;
@@ -91,6 +100,9 @@ bool DeviceInfoGroup::readInfo()
     if (!ctx_.link.ZL_Comment_Rd(comment))
         return false;
     edComment->setText(fromCp1251(comment));
+    commentRead_ = comment;
+    commentShown_ = edComment->text();
+    commentEdited_ = false;
     std::string info;
     if (!ctx_.link.ZL_Info_Rd(info))
         return false;
@@ -114,13 +126,36 @@ void DeviceInfoGroup::btWriteInfoClick()
         return;
     // The values as the fields hold them now, typed text brought into range.
     const auto newAddr = static_cast<uint8_t>(speAddr->current() & 0xFF);
-    const auto serial = static_cast<uint16_t>(speSerial->current());
-    // Characters CP1251 cannot hold go as '?'; the field takes 32 bytes.
-    const std::string comment = toCp1251(edComment->text());
+    // The serial number the user typed, else the controller's own: a field
+    // that was never filled shows its minimum, and one holding 0 shows 1.
+    const std::optional<uint16_t> serial =
+        serialTyped_ ? std::optional<uint16_t>(static_cast<uint16_t>(speSerial->current())) : serialRead_;
+    // Text the user put in (typed, or anything other than what the read
+    // showed), else the controller's bytes as they came. Characters CP1251
+    // cannot hold go as '?'; the field takes 32 bytes.
+    const QString text = edComment->text();
+    const std::optional<std::string> comment =
+        commentEdited_ || text != commentShown_ ? std::optional<std::string>(toCp1251(text)) : commentRead_;
 
-    if (!(ctx_.link.ZL_Addr_Wr(newAddr) && ctx_.link.ZL_Serial_Wr(serial) &&
-          ctx_.link.ZL_Comment_Wr(comment)))
+    QStringList notWritten;
+    bool ok = ctx_.link.ZL_Addr_Wr(newAddr);
+    if (ok) {
+        if (serial)
+            ok = ctx_.link.ZL_Serial_Wr(*serial);
+        else
+            notWritten << QString::fromUtf8(kSerialNotWritten);
+    }
+    if (ok) {
+        if (comment)
+            ok = ctx_.link.ZL_Comment_Wr(*comment);
+        else
+            notWritten << QString::fromUtf8(kCommentNotWritten);
+    }
+    if (!ok)
         showFailure();
+    if (!notWritten.isEmpty())
+        ctx_.dialogs.message(window(), notWritten.join(QLatin1Char('\n')), ctx_.guard.title(),
+                             zl::MsgIcon::Warning, zl::Ok);
     // Whatever came of it, the fields show what the controller holds now.
     btReadInfoClick();
 }

@@ -4,7 +4,11 @@
 // and the service lock that opens the two numeric fields.
 #include <QGroupBox>
 
+#include <QString>
+
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "servicelock.h"
@@ -12,7 +16,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QString;
 
 namespace zl {
 class Dialogs;
@@ -69,6 +72,18 @@ private:
 
     DeviceInfoContext& ctx_;
     ServiceLock lock_;
+
+    // "Изменить" changes the serial number and the installation text only
+    // to what the user put in; otherwise it writes back what the controller
+    // gave at the last read, and what was never read is not written (a
+    // field's start value is nobody's). What the last successful read gave:
+    std::optional<uint16_t> serialRead_;      // the raw value, 0 included
+    std::optional<std::string> commentRead_;  // the CP1251 bytes
+    QString commentShown_;                    // the field's text after that read
+    // The user changed the field since the last read filled it (the serial
+    // number can be changed only while the lock is open).
+    bool serialTyped_ = false;
+    bool commentEdited_ = false;
 };
 
 }  // namespace korsel

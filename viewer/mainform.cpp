@@ -4,17 +4,17 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStringList>
 #include <QTabWidget>
-#include <QUrl>
 
 #include <algorithm>
 #include <vector>
@@ -70,6 +70,22 @@ std::vector<std::pair<QString, int>> gridTexts()
 // Device texts arrive in CP1251.
 QString fromCp1251(const std::string& s) { return QString::fromStdString(zl::cp1251::toUtf8(s)); }
 
+// The opener of a workbook. xdg-open may run the spreadsheet program in its
+// own foreground, so it is never waited for; and a QProcess destroyed while
+// its program runs kills it, which could take the spreadsheet program with
+// it. Going with the window, an opener still running is let go instead.
+class WorkbookOpener : public QProcess {
+public:
+    using QProcess::QProcess;
+    ~WorkbookOpener() override
+    {
+        if (state() != NotRunning) {
+            disconnect();
+            setProcessState(NotRunning);
+        }
+    }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- TMainForm
@@ -103,8 +119,7 @@ TMainForm::TMainForm(ViewerLink& link, zl::Dialogs& dialogs, QString iniPath, QW
                                             [this](const QString& text) { Panels[1]->setText(text); }},
       iniPath_(std::move(iniPath)), reader_(link)
 {
-    // By URL, never through a command line of our own making.
-    openWorkbook = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    openWorkbook = [this](const QString& path) { return openInDesktop(path); };
     newCalc = [](std::string* why) { return loadCalcAutomation(why); };
     setObjectName("MainForm");
     setWindowTitle(kCaption);
@@ -505,11 +520,47 @@ void TMainForm::btExportToExelClick()
         return;
     }
     const QString path = QString::fromStdString(r.path);
-    if (!openWorkbook || !openWorkbook(path)) {
-        // The workbook stays: say where it is.
-        dialogs_.error(this, QString::fromUtf8(kNoSpreadsheetProgram) + QStringLiteral("\n\n") + path,
-                       QStringLiteral("Ошибка"));
-    }
+    if (!openWorkbook || !openWorkbook(path))
+        showWorkbookNotOpened(path);
+}
+
+void TMainForm::showWorkbookNotOpened(const QString& path)
+{
+    // The workbook stays: say where it is.
+    dialogs_.error(this, QString::fromUtf8(kNoSpreadsheetProgram) + QStringLiteral("\n\n") + path,
+                   QStringLiteral("Ошибка"));
+}
+
+bool TMainForm::openInDesktop(const QString& path)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return false;
+    auto* process = new WorkbookOpener(this);
+    // The file as one argument, no shell. No pipes: the spreadsheet program
+    // may inherit them and outlive the window.
+    process->setProgram(opener);
+    process->setArguments({path});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    auto failed = [this, path] {
+        if (!closed_)
+            guard_.run([&] { showWorkbookNotOpened(path); });
+    };
+    // A crash reports an error and a finish: the box comes once, from the finish.
+    connect(process, &QProcess::errorOccurred, this, [process, failed](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) {
+            process->deleteLater();
+            failed();
+        }
+    });
+    connect(process, &QProcess::finished, this, [process, failed](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status != QProcess::NormalExit || code != 0)
+            failed();
+    });
+    process->start();
+    return true;
 }
 
 void TMainForm::btExportToOOoClick()

@@ -72,8 +72,14 @@ public:
 
     // Side effects of the exports, replaced by tests.
     // Shows a written workbook in the desktop's spreadsheet program; false
-    // when nothing could be started for it.
+    // when nothing could be started for it. The default is openInDesktop.
     std::function<bool(const QString& path)> openWorkbook;
+    // Starts xdg-open on the workbook without waiting for it (it may wait for
+    // the spreadsheet program to end); false when there is no xdg-open. When
+    // the opener cannot start or ends with a failure, a box gives the
+    // workbook's path. An opener still running when the window goes is left
+    // to run.
+    bool openInDesktop(const QString& path);
     // Where the workbook is written; the system's temporary folder when empty.
     QString workbookFolder;
     // A new office wrapper, or null with the reason when there is no office.
@@ -135,6 +141,8 @@ private:
     Progress exportProgress();
     // The one box for a save or an export that failed.
     void showExportFailure(const ExportResult& result);
+    // No program showed the workbook: it stays where it was written.
+    void showWorkbookNotOpened(const QString& path);
 
     ViewerLink& link_;
     zl::Dialogs& dialogs_;

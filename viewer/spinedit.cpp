@@ -14,6 +14,18 @@ SpinEdit::SpinEdit(QWidget* parent, const char* name, int min, int max) : QSpinB
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     // The double-click lands on the text inside the box.
     lineEdit()->installEventFilter(this);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (!isReadOnly())
+            emit edited();
+    });
+}
+
+void SpinEdit::stepBy(int steps)
+{
+    const int before = value();
+    QSpinBox::stepBy(steps);
+    if (!isReadOnly() && value() != before)
+        emit edited();
 }
 
 int SpinEdit::current()

@@ -14,8 +14,13 @@ public:
     // The value the field shows, after bringing typed text into range.
     int current();
 
+    void stepBy(int steps) override;
+
 signals:
     void doubleClicked();
+    // The user changed the field: typed into it or stepped it (arrows,
+    // keys, wheel). Values the program sets do not count.
+    void edited();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

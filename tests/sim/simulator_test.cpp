@@ -404,6 +404,30 @@ TEST_F(SimulatorTest, ClockRunsWithRealTime)
 // The hook sees each request the simulator is to answer and may arm a fault
 // for that very reply: here the second serial number request goes silent.
 // Requests to another address or without an answer never reach it.
+// A fault for one command leaves the other replies alone, and only the
+// replies to that command count towards its skip and its count.
+TEST_F(SimulatorTest, AFaultForOneCommandSpoilsOnlyItsReplies)
+{
+    Simulator sim(options());
+    ASSERT_TRUE(sim.start());
+    Port p;
+    ASSERT_TRUE(p.open(sim.publishedPath()));
+    sim.setFaults(Faults{.silent = true, .count = 1, .skip = 1, .command = 7});
+
+    const struct Step {
+        uint8_t cmd;
+        bool answered;
+    } steps[] = {{3, true}, {7, true}, {5, true}, {9, true}, {7, false}, {3, true}, {7, true}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        p.send(1, steps[i].cmd);
+        if (steps[i].answered)
+            EXPECT_TRUE(p.reply());
+        else
+            EXPECT_FALSE(p.reply(300ms));
+    }
+}
+
 TEST_F(SimulatorTest, ARequestHookArmsAFaultForTheRequestItSees)
 {
     Simulator sim(options());

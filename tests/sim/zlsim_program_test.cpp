@@ -143,6 +143,8 @@ TEST(ZlsimProgram, RefusesBadOptions)
         {{"--silent", "--fault-skip", "1.5"}, "bad value for --fault-skip"},
         {{"--fault-count", "2"}, "--fault-skip and --fault-count need a fault"},
         {{"--fault-skip", "1"}, "--fault-skip and --fault-count need a fault"},
+        {{"--fault-command", "7"}, "--fault-command needs a fault"},
+        {{"--silent", "--fault-command", "256"}, "bad value for --fault-command"},
         {{"--silent=yes"}, "option --silent takes no value"},
         {{"--bad-crc="}, "option --bad-crc takes no value"},
         {{"--log"}, "option --log needs a value"},
@@ -185,7 +187,8 @@ TEST(ZlsimProgram, HelpListsTheFaultsAndTheLog)
         text.append(buf, n);
     EXPECT_EQ(::pclose(help), 0);
     for (const char* option : {"--silent", "--late MS", "--bad-crc", "--noise N", "--foreign-address",
-                               "--wrong-length D", "--fault-skip N", "--fault-count N", "--log FILE"})
+                               "--wrong-length D", "--fault-skip N", "--fault-count N", "--fault-command N",
+                               "--log FILE"})
         EXPECT_NE(text.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     // Every other option too, each help text in one column, the faults after their heading.
     for (const char* line :
@@ -242,6 +245,11 @@ TEST(ZlsimProgram, FaultOptionsSpoilTheRepliesAndTheLogSaysHow)
         {{"--wrong-length", "3", "--fault-skip", "1"},
          {"D2 04", "D2 04 00 00 00"},
          {ok, "length +3, reply 5 bytes"}},
+        // Replies to other commands neither get the fault nor count for it.
+        {{"--silent", "--fault-command", "3"}, {"D2 04", "D2 04"}, {ok, ok}},
+        {{"--silent", "--fault-command", "7", "--fault-skip", "1", "--fault-count", "1"},
+         {"D2 04", "none", "D2 04"},
+         {ok, "silent", ok}},
         {{"--noise", "5", "--wrong-length", "1", "--late", late, "--fault-count", "1"},
          {"late D2 04 00", "D2 04"},
          {"late " + late + " ms, 5 noise bytes, length +1, reply 3 bytes", ok}},

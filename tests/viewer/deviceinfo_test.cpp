@@ -1,5 +1,6 @@
 // Device information end to end: the read and the write as the frames the
 // simulated controller received, the fields they fill, and the service lock.
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,11 +40,28 @@ zlsim::Faults silentReply(int skip)
     return f;
 }
 
+// What the user types: key presses into the field's line edit, over what
+// it holds.
+void typeInto(QWidget* field, const QString& text)
+{
+    QLineEdit* edit = qobject_cast<QLineEdit*>(field);
+    if (!edit)
+        edit = field->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, ch.isDigit() ? Qt::Key_0 + ch.digitValue() : Qt::Key_unknown,
+                        Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(edit, &press);
+    }
+}
+
 class DeviceInfoTest : public KorselTest {
 protected:
     // A fresh controller on COM1 and a window started on it; the requests
-    // and boxes of the start-up are forgotten.
-    zlsim::Simulator& start(const std::function<void(zlsim::SimOptions&)>& tweak = {})
+    // and boxes of the start-up are forgotten. With `lostAtStart` the reply
+    // to that command is lost once during the start-up.
+    zlsim::Simulator& start(const std::function<void(zlsim::SimOptions&)>& tweak = {}, int lostAtStart = 0)
     {
         form.reset();
         if (sim_)
@@ -54,8 +72,13 @@ protected:
             if (tweak)
                 tweak(o);
         });
+        if (lostAtStart)
+            sim_->setFaults({.silent = true, .count = 1, .command = lostAtStart});
+        dialogs.clear();
         makeForm();
         EXPECT_EQ(link.ActivePort, 1);
+        EXPECT_EQ(boxTexts(), lostAtStart ? std::vector<QString>{"RX Error"} : std::vector<QString>{});
+        sim_->clearFaults();
         sim_->clearRequests();
         dialogs.clear();
         return *sim_;
@@ -297,6 +320,150 @@ TEST_F(DeviceInfoTest, WithoutAControllerTheWriteAndTheReadEachReportTxError)
     f.GroupBox2->btWriteInfoClick();
     EXPECT_EQ(boxTexts(), (std::vector<QString>{"TX Error", "TX Error"}));
     EXPECT_EQ(link.DevAddr, 1);
+}
+
+// "Изменить" changes the serial number and the installation text only to
+// what the controller gave or the user typed: the start value of a field
+// that was never read (the serial field's 1, the empty text) and the 1 that
+// a serial number 0 shows as never reach the controller.
+TEST_F(DeviceInfoTest, TheWriteChangesSerialAndTextOnlyToWhatTheControllerOrTheUserGave)
+{
+    const QString serialNotWritten = "Серийный номер не записан: он не был прочитан из регулятора.";
+    const QString textNotWritten = "Место установки не записано: оно не было прочитано из регулятора.";
+    const Frame addrWrite{1, 4, {0xA5, 0x5A, 1}};
+    const Frame text1{1, 10, field("Котельная №1")};
+    auto openLockAndType = [this](const QString& serial) {
+        return [this, serial](TMainForm& f) {
+            dialogs.pushInput(QString::fromLatin1(kCode));
+            doubleClick(f.GroupBox2->speSerial);
+            ASSERT_FALSE(f.GroupBox2->speSerial->isReadOnly());
+            typeInto(f.GroupBox2->speSerial, serial);
+        };
+    };
+    const struct Case {
+        const char* what;
+        uint16_t serial;  // the controller's
+        int lostAtStart;  // command whose reply the start-up lost; 0: none
+        std::function<void(TMainForm&)> user;
+        std::vector<Frame> writes;  // before the re-read
+        std::vector<QString> boxes;
+        uint16_t serialAfter;  // the controller's
+        const char* textAfter;
+    } cases[] = {
+        {"serial reply lost at start-up: neither serial number nor text is written", 4000, 7, {},
+         {addrWrite}, {serialNotWritten + "\n" + textNotWritten}, 4000, "Котельная №1"},
+        {"serial reply lost, a text typed: only the text is written", 4000, 7,
+         [](TMainForm& f) { typeInto(f.GroupBox2->edComment, "Котельная №3"); },
+         {addrWrite, {1, 10, field("Котельная №3")}}, {serialNotWritten}, 4000, "Котельная №3"},
+        {"serial reply lost, a serial number typed with the lock open: it is written", 4000, 7,
+         openLockAndType("4321"), {addrWrite, {1, 8, {0xE1, 0x10}}}, {textNotWritten}, 4321, "Котельная №1"},
+        {"serial reply lost, the field set while locked: not the user's, not written", 4000, 7,
+         [](TMainForm& f) { f.GroupBox2->speSerial->setValue(77); }, {addrWrite},
+         {serialNotWritten + "\n" + textNotWritten}, 4000, "Котельная №1"},
+        {"text reply lost at start-up: the serial number goes back as read", 4000, 9, {},
+         {addrWrite, {1, 8, {0xA0, 0x0F}}}, {textNotWritten}, 4000, "Котельная №1"},
+        {"serial number 0 goes back as 0, not as the 1 shown", 0, 0, {}, {addrWrite, {1, 8, {0, 0}}, text1},
+         {}, 0, "Котельная №1"},
+        {"serial number 0, the user types 1 with the lock open: 1 is written", 0, 0, openLockAndType("1"),
+         {addrWrite, {1, 8, {1, 0}}, text1}, {}, 1, "Котельная №1"},
+        {"the text emptied by the user is written empty", 4000, 0,
+         [](TMainForm& f) {
+             f.GroupBox2->edComment->selectAll();
+             QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+             QCoreApplication::sendEvent(f.GroupBox2->edComment, &del);
+         },
+         {addrWrite, {1, 8, {0xA0, 0x0F}}, {1, 10, field("")}}, {}, 4000, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zlsim::Simulator& sim = start([&](zlsim::SimOptions& o) { o.serial = c.serial; }, c.lostAtStart);
+        TMainForm& f = *form;
+        if (c.lostAtStart == 7) {
+            EXPECT_EQ(f.GroupBox2->speSerial->value(), 1) << "the field's start value";
+        }
+        if (c.user)
+            c.user(f);
+        dialogs.clear();
+
+        f.GroupBox2->btWriteInfo->click();
+        EXPECT_EQ(frames(sim), c.writes + readAt(1));
+        EXPECT_EQ(boxTexts(), c.boxes);
+        for (const auto& box : dialogs.records())
+            EXPECT_EQ(box.caption, "ЗЛ-4170Д");
+        sim.withState([&](zlsim::ControllerState& s) {
+            EXPECT_EQ(s.serial, c.serialAfter);
+            EXPECT_EQ(s.installation, zl::cp1251::fromUtf8(c.textAfter));
+        });
+        // The re-read showed the controller's values: the next click writes them back.
+        EXPECT_EQ(f.GroupBox2->edComment->text(), QString::fromUtf8(c.textAfter));
+        sim.clearRequests();
+        dialogs.clear();
+        f.GroupBox2->btWriteInfoClick();
+        EXPECT_EQ(frames(sim), (std::vector<Frame>{addrWrite,
+                                                   {1, 8, {uint8_t(c.serialAfter & 0xFF), uint8_t(c.serialAfter >> 8)}},
+                                                   {1, 10, field(c.textAfter)}} +
+                                readAt(1)));
+        EXPECT_TRUE(boxTexts().empty());
+    }
+}
+
+// The controller's bytes go back as they came: an installation text that is
+// not touched is written byte for byte, also where its bytes name no
+// character (0x98 in CP1251).
+TEST_F(DeviceInfoTest, AnUntouchedTextGoesBackByteForByte)
+{
+    zlsim::Simulator& sim = start();
+    const std::string raw = std::string("AB\x98") + "\xCA";
+    sim.withState([&](zlsim::ControllerState& s) { s.installation = raw; });
+    form->GroupBox2->btReadInfoClick();
+    sim.clearRequests();
+    form->GroupBox2->btWriteInfoClick();
+    const auto got = frames(sim);
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[2].cmd, 10);
+    const auto expected = korsel::commentField(raw);
+    EXPECT_EQ(got[2].data, std::vector<uint8_t>(expected.begin(), expected.end()));
+}
+
+// An address write is taken only from a reply whose first byte is 0: a
+// refusal with bytes after it, or a reply without data, keeps the address,
+// and the INI file keeps it for the next start.
+TEST_F(DeviceInfoTest, AnAddressWriteIsTakenOnlyFromAReplyThatBeginsWithZero)
+{
+    const struct Case {
+        const char* what;
+        bool rightGuard;
+        int lengthDelta;
+        int devAddr;
+    } cases[] = {
+        {"refusal 01 with one byte more", false, 1, 1},
+        {"refusal 01 with five bytes more", false, 5, 1},
+        {"refusal cut to no data", false, -1, 1},
+        {"acceptance 00 with one byte more", true, 1, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.reset();
+        std::remove(iniPath.c_str());
+        zlsim::Simulator& sim = start([&](zlsim::SimOptions& o) {
+            if (!c.rightGuard)
+                o.addrGuard = {0x12, 0x34};
+        });
+        form->GroupBox2->speAddr->setValue(5);
+        sim.setFaults({.lengthDelta = c.lengthDelta, .count = 1, .command = 4});
+        form->GroupBox2->btWriteInfo->click();
+
+        const std::vector<Frame> writes =
+            c.devAddr == 5 ? std::vector<Frame>{{1, 4, {0xA5, 0x5A, 5}}, {5, 8, {0x34, 0x12}},
+                                                {5, 10, field("Котельная №1")}}
+                           : std::vector<Frame>{{1, 4, {0xA5, 0x5A, 5}}};
+        EXPECT_EQ(frames(sim), writes + readAt(c.devAddr));
+        EXPECT_EQ(boxTexts(), c.devAddr == 5 ? std::vector<QString>{} : std::vector<QString>{kRefused});
+        EXPECT_EQ(link.DevAddr, c.devAddr);
+        EXPECT_EQ(form->GroupBox2->speAddr->value(), c.devAddr);
+        form->close();
+        EXPECT_EQ(zl::IniFile(iniPath).ReadInteger("General", "Device address", -1), c.devAddr);
+    }
 }
 
 // ------------------------------------------------------------- service lock

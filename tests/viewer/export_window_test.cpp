@@ -2,15 +2,19 @@
 // archive read from the simulator the file and the sheets hold what the
 // window shows; every failure gives one box; while an export runs nothing
 // else starts, and the buttons come back however it ends.
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <filesystem>
@@ -652,6 +656,148 @@ TEST_F(ExportWindow, AFailedExportGivesOneBoxAndTheButtonsComeBack)
         f.openWorkbook = keepOpener;
         f.newCalc = keepCalc;
     }
+}
+
+// ---------------------------------------------------------------- the opener
+
+// A fake xdg-open, first on PATH for the life of this object; without a
+// script, PATH holds only an empty folder, so there is no opener at all.
+class FakeOpener {
+public:
+    explicit FakeOpener(const std::string& script) : oldPath_(qgetenv("PATH"))
+    {
+        const std::string bin = dir_.file("bin");
+        std::filesystem::create_directory(bin);
+        if (!script.empty()) {
+            writeBytes(bin + "/xdg-open", "#!/bin/sh\n" + script);
+            std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+            qputenv("PATH", QByteArray::fromStdString(bin) + ":" + oldPath_);
+        } else {
+            qputenv("PATH", QByteArray::fromStdString(bin));
+        }
+    }
+    ~FakeOpener() { qputenv("PATH", oldPath_); }
+    // A file beside the script, for what it tells the test.
+    std::string file(const std::string& name) const { return dir_.file(name); }
+
+private:
+    zltest::TempDir dir_;
+    QByteArray oldPath_;
+};
+
+// Lets the window's events run until `done`, for at most a generous time.
+bool waitUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(60000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+// When nothing shows the workbook the box says where it is, also when the
+// opener only fails after it started.
+TEST_F(ExportWindow, AnOpenerThatFailsGivesTheBoxWithTheWorkbooksPath)
+{
+    const struct Case {
+        const char* what;
+        const char* script;  // the opener after "#!/bin/sh"; empty: none on PATH
+    } cases[] = {
+        {"the opener exits 3", "printf '%s\\n' \"$#\" \"$1\" > \"$(dirname \"$0\")/../args\"\nexit 3\n"},
+        {"the opener is killed", "kill -KILL $$\n"},
+        {"no opener on PATH", ""},
+    };
+    TMainForm& f = start(1, false);
+    f.workbookFolder = QString::fromStdString(dir.path());
+    f.openWorkbook = [&](const QString& path) {
+        opened.push_back(path);
+        return form->openInDesktop(path);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.clear();
+        opened.clear();
+        const FakeOpener opener(c.script);
+        f.btExportToExel->click();
+        ASSERT_EQ(opened.size(), 1u);
+        ASSERT_TRUE(waitUntil([&] { return !dialogs.records().empty(); })) << "no box came";
+        ASSERT_EQ(dialogs.records().size(), 1u);
+        const auto& box = dialogs.records()[0];
+        EXPECT_EQ(box.text, QString::fromUtf8(korsel::kNoSpreadsheetProgram) + "\n\n" + opened[0]);
+        EXPECT_EQ(box.caption, "Ошибка");
+        EXPECT_EQ(box.icon, zl::MsgIcon::Error);
+        EXPECT_TRUE(QFileInfo::exists(opened[0])) << "the workbook stays";
+        if (std::string(c.what) == "the opener exits 3") {
+            EXPECT_EQ(readBytes(opener.file("args")), "1\n" + opened[0].toStdString() + "\n")
+                << "the path as the one argument";
+        }
+        EXPECT_TRUE(waitUntil([&] { return f.findChildren<QProcess*>().empty(); })) << "the opener is let go";
+        expectButtonsEnabled(true);
+        QFile::remove(opened[0]);
+    }
+}
+
+// xdg-open may wait for the spreadsheet program to end: the window goes on
+// meanwhile, and an opener that ends well gives no box.
+TEST_F(ExportWindow, AnOpenerThatTakesItsTimeHoldsUpNothing)
+{
+    TMainForm& f = start(1, false);
+    f.workbookFolder = QString::fromStdString(dir.path());
+    f.openWorkbook = [&](const QString& path) {
+        opened.push_back(path);
+        return form->openInDesktop(path);
+    };
+    // Until the test says go; a window that waited for it would see exit 1.
+    const FakeOpener opener(
+        "go=\"$(dirname \"$0\")/../go\"\n"
+        "i=0\nwhile [ ! -e \"$go\" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+        "[ -e \"$go\" ]\n");
+    f.btExportToExel->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(dialogs.records().empty());
+    EXPECT_FALSE(f.isExporting());
+    expectButtonsEnabled(true);
+    const auto running = f.findChildren<QProcess*>();
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_NE(running[0]->state(), QProcess::NotRunning);
+
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(0);
+    EXPECT_TRUE(waitUntil([&] { return ticks > 0; })) << "the window's events run";
+    writeBytes(opener.file("go"), "");
+    EXPECT_TRUE(waitUntil([&] { return f.findChildren<QProcess*>().empty(); }));
+    EXPECT_TRUE(dialogs.records().empty());
+    QFile::remove(opened[0]);
+}
+
+// Closing korsel while the opener (here standing for the spreadsheet program
+// it runs) is still at work leaves it running.
+TEST_F(ExportWindow, ClosingTheWindowLeavesARunningOpenerAlone)
+{
+    TMainForm& f = start(1, false);
+    f.workbookFolder = QString::fromStdString(dir.path());
+    f.openWorkbook = [&](const QString& path) {
+        opened.push_back(path);
+        return form->openInDesktop(path);
+    };
+    const FakeOpener opener("echo $$ > \"$(dirname \"$0\")/../pid\"\nexec sleep 600\n");
+    f.btExportToExel->click();
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return !readBytes(opener.file("pid")).empty(); }));
+    const pid_t pid = std::stoi(readBytes(opener.file("pid")));
+    const QString workbook = opened[0];
+    closeForm();
+    EXPECT_EQ(::kill(pid, 0), 0) << "still running";
+    int status = 0;
+    const bool stillOurs = ::waitpid(pid, &status, WNOHANG) == 0;
+    ::kill(pid, SIGKILL);  // the one this test started
+    if (stillOurs)
+        ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(dialogs.records().empty());
+    QFile::remove(workbook);
 }
 
 }  // namespace

@@ -94,7 +94,10 @@ bool ViewerLink::ZL_Addr_Wr(uint8_t newAddr)
     if (!exchange(zl::Cmd::AddrWr, 3, timing.viewerReplyMs))
         return false;
     // A refused write must not move the viewer to an address nobody answers.
-    if (TxLen == 1 && RxBuf[0] != 0) {
+    // After the reply TxLen holds its length: a first byte other than 0
+    // refuses, whatever follows it; a reply without data is no acceptance
+    // (an accepting controller answers 0) and leaves the address as well.
+    if (TxLen == 0 || RxBuf[0] != 0) {
         refused_ = true;
         return false;
     }

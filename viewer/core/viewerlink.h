@@ -46,9 +46,11 @@ public:
     bool ZL_Addr_Rd(uint8_t& addr);
     bool ZL_Comment_Rd(std::string& text);
 
-    // Writes; a reply frame counts as done, except that a reply of one
-    // non-zero byte refuses an address write. The address write goes to
-    // DevAddr and, once taken, moves DevAddr to the new address.
+    // Writes; a reply frame counts as done, except for the address write,
+    // which is taken only from a reply whose first byte is 0: a first byte
+    // other than 0 (whatever the reply's length) or an empty reply refuses
+    // it. The address write goes to DevAddr and, once taken, moves DevAddr
+    // to the new address.
     bool ZL_Addr_Wr(uint8_t newAddr);
     bool ZL_Serial_Wr(uint16_t serial);
     bool ZL_Comment_Wr(std::string_view cp1251);
