@@ -118,7 +118,7 @@ struct Result {
     double loadMs = 0;
     double endMs = 0;
     double addedMb = 0;
-    double peakMb = 0;  // the most added during the load
+    double peakMb = 0;   // the most added during the load
     double keptMb = -1;  // added and still resident once a small file is shown instead
     int rows = 0;
 };

@@ -204,7 +204,8 @@ qsizetype ShownLines::start(int i) const
             at += step;
             continue;
         }
-        const auto it = std::lower_bound(longSteps_.begin(), longSteps_.end(), std::make_pair(k, qsizetype(0)));
+        const auto it =
+            std::lower_bound(longSteps_.begin(), longSteps_.end(), std::make_pair(k, qsizetype(0)));
         at += it->second;
     }
     return at;
@@ -461,7 +462,8 @@ void StatGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
 QModelIndex StatGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     // The first and the last row of the grid, not of the window.
-    if (model_->windowed() && (modifiers & Qt::ControlModifier) && (action == MoveHome || action == MoveEnd)) {
+    if (model_->windowed() && (modifiers & Qt::ControlModifier) &&
+        (action == MoveHome || action == MoveEnd)) {
         const QModelIndex current = currentIndex();
         const int col = current.isValid() ? current.column() : 0;
         const int row = action == MoveHome ? 1 : model_->gridRows() - 1;

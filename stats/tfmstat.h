@@ -76,7 +76,7 @@ private:
 // line) is also the horizontal header. Nothing can be edited. What the view
 // draws and measures is the head of each field (kShownChars); cell() gives
 // the whole field.
-// The model's rows are row 0 and then either every other grid row or, for a
+// The model's rows are row 0 and then either all the other grid rows or, for a
 // large file, a window of them from first(): a view keeps per-row state for
 // each row of its model, which for millions of short lines would cost many
 // times the file.

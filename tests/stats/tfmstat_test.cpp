@@ -114,6 +114,41 @@ TEST(StatView, EveryTabSplitsAndEmptyFieldsStay)
     }
 }
 
+// The window's index of line starts gives back every line without "#",
+// whatever the lengths (one-byte steps and longer ones) and line ends.
+TEST(StatView, ShownLinesAreTheLinesWithoutHash)
+{
+    const struct Case {
+        const char* name;
+        int lines;
+        int longest;
+    } cases[] = {{"short lines", 3000, 3}, {"mixed lengths", 3000, 700}, {"long lines", 300, 5000}};
+    unsigned seed = 1;
+    auto next = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(below));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes;
+        for (int i = 0; i < c.lines; ++i) {
+            QByteArray text(next(c.longest + 1), 'x');
+            if (!text.isEmpty() && next(10) == 0)
+                text[next(int(text.size()))] = '#';
+            static const char* const ends[] = {"\n", "\r", "\r\n"};
+            bytes += text + (i + 1 < c.lines || next(2) ? ends[next(3)] : "");
+        }
+        std::vector<QByteArray> expected;
+        for (const QByteArray& line : tarmis::statview::splitLines(bytes))
+            if (!line.contains('#'))
+                expected.push_back(line);
+        const tarmis::statview::ShownLines shown(bytes);
+        ASSERT_EQ(shown.count(), int(expected.size()));
+        for (int i = 0; i < shown.count(); ++i)
+            ASSERT_EQ(shown.line(i).toByteArray(), expected[size_t(i)]) << i;
+    }
+}
+
 TEST_F(StatWindowTest, WindowAsCreated)
 {
     EXPECT_EQ(fm->objectName(), "fmStat");
@@ -384,7 +419,7 @@ TEST_F(StatWindowTest, AFileOfManyShortLinesShowsEveryRowWhereverItScrolls)
     static_assert(kLines > StatGrid::kAllRowsUpTo);
     std::string bytes = "A\tB\n";
     QStringList shown = {"A"};  // column 0 of each grid row
-    int longRow = 0;             // the last of the lines over 255 bytes
+    int longRow = 0;            // the last of the lines over 255 bytes
     for (int i = 0; i < kLines; ++i) {
         if (i % 1000 == 500) {
             bytes += "#hidden\n";
