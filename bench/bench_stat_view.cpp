@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <random>
 #include <string>
 
@@ -131,6 +132,9 @@ Result measure(zl::Dialogs& dialogs, zl::Guard& guard, const std::string& path, 
     tarmis::TfmStat fm(dialogs, guard);
     fm.show();
     QApplication::processEvents();
+    // What the files were written with is given back first: the window
+    // trims the heap after a load, which would count it as freed.
+    ::malloc_trim(0);
     const long before = rssKb();
     peakRssKbSinceLast();
     auto t0 = Clock::now();
