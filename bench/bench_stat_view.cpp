@@ -2,9 +2,13 @@
 // file as the logger writes it (about 1.1 million lines) and 100 MB of
 // random bytes. For each: the load with the first screen painted, a jump to
 // the last rows painted, and the resident memory the loaded file adds.
-// Then files holding one 10 MB line (as a data row, and as the title row),
-// whose load is printed beside the short lines' one.
-// Goals: each load under 2 s; memory under twice the file's size.
+// Then 100 MB of 2-byte lines (about 52 million rows): the same, the most
+// memory added during the load, and what stays resident once a small file
+// is shown in the same window. Then files holding one 10 MB line (as a data
+// row, and as the title row), whose load is printed beside the short lines'
+// one.
+// Goals: each load under 2 s; memory under twice the file's size; after the
+// small file, under a tenth of the large one kept.
 // Argument: [file size in MB, default 100]
 #include <QApplication>
 #include <QScrollBar>
@@ -13,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <random>
 #include <string>
 
@@ -86,31 +91,69 @@ void writeLongLineFile(const std::string& path, size_t lineBytes, bool asTitle)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// A file of `bytes` holding one short line ("a" and LF) over and over.
+size_t writeShortLineFile(const std::string& path, size_t bytes)
+{
+    std::string text(bytes - bytes % 2, 'a');
+    for (size_t i = 1; i < text.size(); i += 2)
+        text[i] = '\n';
+    std::ofstream(path, std::ios::binary) << text;
+    return text.size() / 2;
+}
+
+// The most resident memory since the last call, in kB: the kernel's
+// high-water mark, reset here for the next call.
+long peakRssKbSinceLast()
+{
+    long peak = -1;
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            peak = std::atol(line.c_str() + 6);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return peak;
+}
+
 struct Result {
     double loadMs = 0;
     double endMs = 0;
     double addedMb = 0;
+    double peakMb = 0;   // the most added during the load
+    double keptMb = -1;  // added and still resident once a small file is shown instead
     int rows = 0;
 };
 
-Result measure(zl::Dialogs& dialogs, zl::Guard& guard, const std::string& path)
+// Loads `path` into a new window and paints it; with `next`, then loads
+// that (small) file into the same window.
+Result measure(zl::Dialogs& dialogs, zl::Guard& guard, const std::string& path, const std::string& next = {})
 {
     Result r;
     tarmis::TfmStat fm(dialogs, guard);
     fm.show();
     QApplication::processEvents();
+    // What the files were written with is given back first: the window
+    // trims the heap after a load, which would count it as freed.
+    ::malloc_trim(0);
     const long before = rssKb();
+    peakRssKbSinceLast();
     auto t0 = Clock::now();
     fm.loadFile(QString::fromStdString(path));
     fm.repaint();
     (void)fm.grab();
     r.loadMs = msSince(t0);
     r.addedMb = double(rssKb() - before) / 1024.0;
+    r.peakMb = double(peakRssKbSinceLast() - before) / 1024.0;
     r.rows = fm.StringGrid1->rowCount();
     t0 = Clock::now();
     fm.StringGrid1->verticalScrollBar()->setValue(fm.StringGrid1->verticalScrollBar()->maximum());
     (void)fm.grab();
     r.endMs = msSince(t0);
+    if (!next.empty()) {
+        fm.loadFile(QString::fromStdString(next));
+        (void)fm.grab();
+        r.keptMb = double(rssKb() - before) / 1024.0;
+    }
     return r;
 }
 
@@ -145,6 +188,17 @@ int main(int argc, char** argv)
         mb, b.loadMs, b.endMs, b.rows, b.addedMb);
     std::remove(binary.c_str());
 
+    const std::string small = dir.file("small.dat");
+    writeStatFile(small, 10 * 1024);
+    const std::string shortLines = dir.file("short.dat");
+    const size_t shortCount = writeShortLineFile(shortLines, bytes);
+    const Result t = measure(dialogs, guard, shortLines, small);
+    std::printf(
+        "2-byte lines, %ld MB, %zu lines: load and first screen %.0f ms, last rows %.0f ms, %d grid rows, "
+        "%.1f MB more resident (%.1f MB at most), %.1f MB of it kept once a small file is shown\n",
+        mb, shortCount, t.loadMs, t.endMs, t.rows, t.addedMb, t.peakMb, t.keptMb);
+    std::remove(shortLines.c_str());
+
     constexpr size_t kLongLine = 10 * 1024 * 1024;
     const struct LongCase {
         const char* name;
@@ -171,6 +225,12 @@ int main(int argc, char** argv)
                  b.loadMs < 2000);
     reportFigure("statistics window, 100 MB random bytes: memory", b.addedMb, "MB", "under 2x the file",
                  b.addedMb < twice);
+    reportFigure("statistics window, 100 MB of 2-byte lines: load", t.loadMs, "ms", "under 2000 ms",
+                 t.loadMs < 2000);
+    reportFigure("statistics window, 100 MB of 2-byte lines: memory at most", t.peakMb, "MB",
+                 "under 2x the file", t.peakMb < twice);
+    reportFigure("statistics window, 100 MB of 2-byte lines: kept after a small file", t.keptMb, "MB",
+                 "under 0.1x the file", t.keptMb < 0.1 * double(mb));
     reportFigure("statistics window, one 10 MB data line: load", longMs[0], "ms", "under 2000 ms",
                  longMs[0] < 2000);
     reportFigure("statistics window, one 10 MB title line: load", longMs[1], "ms", "under 2000 ms",

@@ -5,12 +5,15 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -134,21 +137,81 @@ QByteArray readRegularFile(const QString& path)
 ShownLines::ShownLines(QByteArray bytes) : bytes_(std::move(bytes))
 {
     const char* const data = bytes_.constData();
+    const qsizetype size = bytes_.size();
+    // A file holds at most one line a byte and one more: room for that is
+    // only address space until written, so the index never moves while it
+    // grows (a copy would touch twice its size).
+    const size_t most = size_t(size) + 1;
+    steps_.reserve(most);
+    blockStarts_.reserve(most / kBlock + 1);
+    qsizetype last = 0;
+    auto add = [&](qsizetype begin) {
+        if (count_ == INT_MAX - 3)  // the grid's two empty rows still count
+            throw std::length_error("too many lines");
+        if (count_ % kBlock == 0)
+            blockStarts_.push_back(begin);
+        const qsizetype step = begin - last;
+        if (step >= kLongStep)
+            longSteps_.emplace_back(count_, step);
+        steps_.push_back(quint8(std::min<qsizetype>(step, kLongStep)));
+        last = begin;
+        ++count_;
+    };
     // Header lines (and any other line with "#") never show.
-    forEachLine(bytes_, [&](qsizetype begin, qsizetype end) {
-        if (!std::memchr(data + begin, '#', size_t(end - begin))) {
-            starts_.push_back(begin);
-            ends_.push_back(end);
+    qsizetype begin = 0;
+    bool hash = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c != '\r' && c != '\n') {
+            hash |= c == '#';
+            continue;
         }
-    });
-    starts_.shrink_to_fit();
-    ends_.shrink_to_fit();
+        if (!hash)
+            add(begin);
+        if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
+            ++i;
+        begin = i + 1;
+        hash = false;
+    }
+    if (begin < size && !hash)
+        add(begin);
+    // Most files have far fewer lines than bytes: give back what is unused
+    // where the copy is small.
+    if (steps_.size() <= steps_.capacity() / 4)
+        std::vector<quint8>(steps_).swap(steps_);
+    if (blockStarts_.size() <= blockStarts_.capacity() / 4)
+        std::vector<qsizetype>(blockStarts_).swap(blockStarts_);
+    longSteps_.shrink_to_fit();
+}
+
+qsizetype ShownLines::start(int i) const
+{
+    const int block = i / kBlock;
+    qsizetype at = blockStarts_[size_t(block)];
+    for (int k = block * kBlock + 1; k <= i; ++k) {
+        const quint8 step = steps_[size_t(k)];
+        if (step < kLongStep) {
+            at += step;
+            continue;
+        }
+        const auto it =
+            std::lower_bound(longSteps_.begin(), longSteps_.end(), std::make_pair(k, qsizetype(0)));
+        at += it->second;
+    }
+    return at;
 }
 
 QByteArrayView ShownLines::line(int i) const
 {
-    const qsizetype begin = starts_[size_t(i)];
-    return QByteArrayView(bytes_.constData() + begin, ends_[size_t(i)] - begin);
+    const char* const data = bytes_.constData();
+    const qsizetype size = bytes_.size();
+    const qsizetype begin = start(i);
+    const char* end = data + size;
+    if (const void* lf = std::memchr(data + begin, '\n', size_t(size - begin)))
+        end = static_cast<const char*>(lf);
+    if (const void* cr = std::memchr(data + begin, '\r', size_t(end - (data + begin))))
+        end = static_cast<const char*>(cr);
+    return QByteArrayView(data + begin, end - (data + begin));
 }
 
 QStringList ShownLines::fields(int i, int max, int chars) const { return fieldsOf(line(i), max, chars); }
@@ -156,12 +219,10 @@ QStringList ShownLines::fields(int i, int max, int chars) const { return fieldsO
 StatModel::StatModel(int cols, int emptyRows, QObject* parent)
     : QAbstractTableModel(parent), cols_(cols), emptyRows_(emptyRows)
 {
+    windowRows_ = windowRowsFrom(first_);
 }
 
-int StatModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : lines_.count() + emptyRows_;
-}
+int StatModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1 + windowRows_; }
 
 int StatModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_; }
 
@@ -189,7 +250,7 @@ QVariant StatModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    return shownCell(index.column(), index.row());
+    return shownCell(index.column(), gridRow(index.row()));
 }
 
 QVariant StatModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -208,12 +269,41 @@ Qt::ItemFlags StatModel::flags(const QModelIndex& index) const
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-void StatModel::setLines(ShownLines lines)
+int StatModel::windowRowsFrom(int first) const
+{
+    const int rest = gridRows() - first;
+    return window_ > 0 ? std::min(window_, rest) : rest;
+}
+
+void StatModel::setLines(ShownLines lines, int window)
 {
     beginResetModel();
     lines_ = std::move(lines);
+    window_ = window;
+    first_ = 1;
+    windowRows_ = windowRowsFrom(first_);
     shown_.clear();
     endResetModel();
+}
+
+void StatModel::setFirst(int first)
+{
+    if (!windowed() || first == first_)
+        return;
+    // Near the end the window holds fewer rows: the view shows no row after
+    // the grid's last.
+    const int rows = windowRowsFrom(first);
+    if (rows < windowRows_) {
+        beginRemoveRows({}, 1 + rows, windowRows_);
+        windowRows_ = rows;
+        endRemoveRows();
+    } else if (rows > windowRows_) {
+        beginInsertRows({}, 1 + windowRows_, rows);
+        windowRows_ = rows;
+        endInsertRows();
+    }
+    first_ = first;
+    emit dataChanged(index(1, 0), index(windowRows_, cols_ - 1), {Qt::DisplayRole});
 }
 
 }  // namespace statview
@@ -226,6 +316,8 @@ StatGrid::StatGrid(int cols, int emptyRows, QWidget* parent)
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
     setItemDelegate(new zl::StringGridDelegate(this));
+    // A step of the vertical scroll bar is a row, with or without a window.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     verticalHeader()->hide();
     for (QHeaderView* h : {horizontalHeader(), verticalHeader()}) {
         h->setSectionResizeMode(QHeaderView::Fixed);
@@ -241,7 +333,11 @@ StatGrid::StatGrid(int cols, int emptyRows, QWidget* parent)
 
 void StatGrid::setLines(statview::ShownLines lines)
 {
-    model_->setLines(std::move(lines));
+    // A new file shows from its first row.
+    scrollToTop();
+    pickedRow_ = -1;
+    const bool windowed = qsizetype(lines.count()) > kAllRowsUpTo;
+    model_->setLines(std::move(lines), windowed ? kWindowRows : 0);
     setRowHidden(0, true);
 }
 
@@ -259,6 +355,121 @@ void StatGrid::fitColumns(int minWidth)
         }
         setColumnWidth(col, width);
     }
+}
+
+int StatGrid::topRow() const { return model_->gridRow(rowAt(0)); }
+
+int StatGrid::pageRows() const { return std::max(1, viewport()->height() / kRowHeight); }
+
+int StatGrid::lastTop() const { return std::max(1, model_->gridRows() - pageRows()); }
+
+void StatGrid::setTop(int top)
+{
+    top = std::clamp(top, 1, lastTop());
+    if (top != model_->first()) {
+        const QScopedValueRollback<bool> shifting(shifting_, true);
+        model_->setFirst(top);
+        // Rows the window gains or loses may move the view down its window.
+        verticalHeader()->setOffset(0);
+        QItemSelectionModel* selection = selectionModel();
+        const int row = pickedRow_ - top + 1;
+        if (pickedRow_ > 0 && row >= 1 && row < model_->rowCount())
+            selection->setCurrentIndex(model_->index(row, pickedCol_), QItemSelectionModel::ClearAndSelect);
+        else if (selection->hasSelection() || selection->currentIndex().isValid())
+            selection->clear();
+        viewport()->update();
+    }
+    const QScopedValueRollback<bool> own(ownBar_, true);
+    verticalScrollBar()->setValue(top - 1);
+}
+
+void StatGrid::updateGeometries()
+{
+    if (!model_->windowed()) {
+        QTableView::updateGeometries();
+        return;
+    }
+    {
+        const QScopedValueRollback<bool> own(ownBar_, true);
+        QTableView::updateGeometries();
+        QScrollBar* bar = verticalScrollBar();
+        bar->setRange(0, lastTop() - 1);
+        bar->setPageStep(pageRows());
+        bar->setSingleStep(1);
+        bar->setValue(model_->first() - 1);
+        verticalHeader()->setOffset(0);
+    }
+    if (model_->first() > lastTop())
+        setTop(lastTop());
+}
+
+void StatGrid::scrollContentsBy(int dx, int dy)
+{
+    if (!model_->windowed()) {
+        QTableView::scrollContentsBy(dx, dy);
+        return;
+    }
+    // The view itself never scrolls down its window.
+    if (dx)
+        QTableView::scrollContentsBy(dx, 0);
+    if (dy && !ownBar_)
+        setTop(verticalScrollBar()->value() + 1);
+}
+
+void StatGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!model_->windowed() || !index.isValid()) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    if (shifting_)
+        return;  // the current cell follows its line: the user scrolled
+    {
+        // Columns as the view does it; rows below.
+        const QScopedValueRollback<bool> own(ownBar_, true);
+        const int value = verticalScrollBar()->value();
+        QTableView::scrollTo(index, hint);
+        verticalScrollBar()->setValue(value);
+    }
+    const int row = model_->gridRow(index.row());
+    if (row == 0)
+        return;
+    const int top = model_->first();
+    const int page = pageRows();
+    switch (hint) {
+    case PositionAtTop: setTop(row); break;
+    case PositionAtBottom: setTop(row - page + 1); break;
+    case PositionAtCenter: setTop(row - page / 2); break;
+    default:
+        if (row < top)
+            setTop(row);
+        else if (row >= top + page)
+            setTop(row - page + 1);
+        break;
+    }
+}
+
+QModelIndex StatGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // The first and the last row of the grid, not of the window.
+    if (model_->windowed() && (modifiers & Qt::ControlModifier) &&
+        (action == MoveHome || action == MoveEnd)) {
+        const QModelIndex current = currentIndex();
+        const int col = current.isValid() ? current.column() : 0;
+        const int row = action == MoveHome ? 1 : model_->gridRows() - 1;
+        setTop(action == MoveHome ? 1 : lastTop());
+        return model_->index(row - model_->first() + 1, col);
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void StatGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (!shifting_) {
+        pickedRow_ = current.isValid() ? model_->gridRow(current.row()) : -1;
+        pickedCol_ = current.isValid() ? current.column() : 0;
+    }
+    QTableView::currentChanged(current, previous);
 }
 
 TfmStat::TfmStat(zl::Dialogs& dialogs, zl::Guard& guard, QString datDir, QWidget* parent)
@@ -295,12 +506,25 @@ void TfmStat::btOpenStatFileClick()
 void TfmStat::loadFile(const QString& path)
 {
     QByteArray bytes = statview::readRegularFile(path);
+    statview::ShownLines lines;
+    try {
+        lines = statview::ShownLines(std::move(bytes));
+    } catch (const std::length_error&) {
+        throw std::runtime_error(
+            QStringLiteral("Не удалось прочитать файл %1: слишком много строк").arg(path).toStdString());
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(
+            QStringLiteral("Не удалось прочитать файл %1: недостаточно памяти").arg(path).toStdString());
+    }
     StringGrid1->setUpdatesEnabled(false);
-    StringGrid1->setLines(statview::ShownLines(std::move(bytes)));
+    StringGrid1->setLines(std::move(lines));
     // Columns as wide as their titles and first rows: the fonts here are
     // wider than the ones the window was drawn for.
     StringGrid1->fitColumns(kColWidth);
     StringGrid1->setUpdatesEnabled(true);
+    // The file shown before is gone: its small blocks go back to the
+    // system too, not only its large ones.
+    ::malloc_trim(0);
 }
 
 }  // namespace tarmis

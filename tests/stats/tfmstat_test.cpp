@@ -1,7 +1,9 @@
 // The statistics window on the offscreen platform: files picked through the
 // scripted file dialog, read into the grid row by row.
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <cerrno>
 #include <cstring>
@@ -109,6 +111,41 @@ TEST(StatView, EveryTabSplitsAndEmptyFieldsStay)
         // Files are CP1251.
         const std::string bytes = cp(c.line.toStdString());
         EXPECT_EQ(tarmis::statview::splitFields(QByteArray::fromStdString(bytes)), c.fields);
+    }
+}
+
+// The window's index of line starts gives back every line without "#",
+// whatever the lengths (one-byte steps and longer ones) and line ends.
+TEST(StatView, ShownLinesAreTheLinesWithoutHash)
+{
+    const struct Case {
+        const char* name;
+        int lines;
+        int longest;
+    } cases[] = {{"short lines", 3000, 3}, {"mixed lengths", 3000, 700}, {"long lines", 300, 5000}};
+    unsigned seed = 1;
+    auto next = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(below));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes;
+        for (int i = 0; i < c.lines; ++i) {
+            QByteArray text(next(c.longest + 1), 'x');
+            if (!text.isEmpty() && next(10) == 0)
+                text[next(int(text.size()))] = '#';
+            static const char* const ends[] = {"\n", "\r", "\r\n"};
+            bytes += text + (i + 1 < c.lines || next(2) ? ends[next(3)] : "");
+        }
+        std::vector<QByteArray> expected;
+        for (const QByteArray& line : tarmis::statview::splitLines(bytes))
+            if (!line.contains('#'))
+                expected.push_back(line);
+        const tarmis::statview::ShownLines shown(bytes);
+        ASSERT_EQ(shown.count(), int(expected.size()));
+        for (int i = 0; i < shown.count(); ++i)
+            ASSERT_EQ(shown.line(i).toByteArray(), expected[size_t(i)]) << i;
     }
 }
 
@@ -370,6 +407,122 @@ TEST_F(StatWindowTest, AVeryLongLineShowsItsHeadInABoundedColumn)
         EXPECT_EQ(grid.columnWidth(1), TfmStat::kColWidth);
         EXPECT_FALSE(fm->grab().isNull());
     }
+}
+
+// A file of more rows than the view holds itself (short, empty, "#" and
+// long lines): the scroll bar reaches every row, each screen shows its own
+// lines in order, the current cell stays on its line, and a load after it
+// shows the new file alone from its top.
+TEST_F(StatWindowTest, AFileOfManyShortLinesShowsEveryRowWhereverItScrolls)
+{
+    constexpr int kLines = 250000;
+    static_assert(kLines > StatGrid::kAllRowsUpTo);
+    std::string bytes = "A\tB\n";
+    QStringList shown = {"A"};  // column 0 of each grid row
+    int longRow = 0;            // the last of the lines over 255 bytes
+    for (int i = 0; i < kLines; ++i) {
+        if (i % 1000 == 500) {
+            bytes += "#hidden\n";
+        } else if (i % 7 == 3) {
+            bytes += i % 2 ? "\n" : "\r\n";
+            shown.append("");
+        } else {
+            const std::string text = std::to_string(i) + (i % 10000 == 9 ? std::string(300, 'y') : "");
+            if (text.size() > 255)
+                longRow = int(shown.size());
+            bytes += text + "\tb\n";
+            shown.append(QString::fromStdString(text).left(tarmis::statview::StatModel::kShownChars));
+        }
+    }
+    shown.append({"", ""});
+    write("many.txt", bytes);
+    fm->show();
+    open("many.txt");
+    StatGrid& grid = *fm->StringGrid1;
+    ASSERT_EQ(grid.rowCount(), shown.size());
+    EXPECT_EQ(title(0), "A");
+
+    // What the screen shows, row by row from the top: (grid row, column 0).
+    auto screen = [&grid] {
+        std::vector<std::pair<int, QString>> rows;
+        for (int y = 1; y + StatGrid::kRowHeight <= grid.viewport()->height(); y += StatGrid::kRowHeight) {
+            const QModelIndex index = grid.indexAt(QPoint(1, y));
+            rows.emplace_back(grid.statModel().gridRow(index.row()), index.data().toString());
+        }
+        return rows;
+    };
+    auto expectScreenFrom = [&](int top) {
+        QCoreApplication::processEvents();
+        const auto rows = screen();
+        ASSERT_GE(rows.size(), 5u);
+        for (size_t k = 0; k < rows.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(rows[k].first, top + int(k));
+            EXPECT_EQ(rows[k].second, shown[top + int(k)]);
+        }
+    };
+    QCoreApplication::processEvents();  // the view lays out its rows
+    QScrollBar* bar = grid.verticalScrollBar();
+    const int page = int(screen().size());
+    const struct Case {
+        const char* name;
+        int value;
+        int top;
+    } cases[] = {
+        {"start", 0, 1},
+        {"middle", 123456, 123457},
+        {"past a long line", longRow - 3, longRow - 2},
+        {"end", bar->maximum(), grid.rowCount() - page},
+        {"back to the start", 0, 1},
+    };
+    EXPECT_EQ(bar->maximum(), grid.rowCount() - 1 - page);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->setValue(c.value);
+        EXPECT_EQ(grid.topRow(), c.top);
+        expectScreenFrom(c.top);
+        EXPECT_FALSE(fm->grab().isNull());
+    }
+    for (int row = 0; row < grid.rowCount(); row += 997) {
+        SCOPED_TRACE(row);
+        ASSERT_EQ(grid.cell(0, row).left(tarmis::statview::StatModel::kShownChars), shown[row]);
+        ASSERT_EQ(grid.cell(1, row), row == 0 ? "B" : shown[row].isEmpty() ? "" : "b");
+    }
+    EXPECT_EQ(grid.cell(0, longRow).size(), 300 + 6);
+    EXPECT_EQ(grid.cell(1, longRow), "b");
+
+    // The current cell moves with its line while the user scrolls.
+    bar->setValue(5000);
+    grid.setCurrentIndex(grid.indexAt(QPoint(1, 2 * StatGrid::kRowHeight + 1)));
+    const int picked = grid.statModel().gridRow(grid.currentIndex().row());
+    EXPECT_EQ(picked, 5003);
+    bar->setValue(5001);
+    EXPECT_EQ(grid.statModel().gridRow(grid.currentIndex().row()), picked);
+    EXPECT_EQ(grid.topRow(), 5002);
+    auto key = [&grid](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, k, m);
+        QCoreApplication::sendEvent(&grid, &press);
+    };
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid.statModel().gridRow(grid.currentIndex().row()), grid.rowCount() - 1);
+    expectScreenFrom(grid.rowCount() - page);
+    key(Qt::Key_Up);
+    EXPECT_EQ(grid.statModel().gridRow(grid.currentIndex().row()), grid.rowCount() - 2);
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(grid.statModel().gridRow(grid.currentIndex().row()), 1);
+    expectScreenFrom(1);
+    for (int i = 0; i < page + 3; ++i)
+        key(Qt::Key_Down);
+    EXPECT_EQ(grid.statModel().gridRow(grid.currentIndex().row()), page + 4);
+    expectScreenFrom(5);
+
+    bar->setValue(100000);
+    write("short.txt", "X\n9\n");
+    open("short.txt");
+    EXPECT_EQ(cells(), (Rows{row({"X"}), row({"9"}), row({}), row({})}));
+    EXPECT_EQ(grid.topRow(), 1);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(grid.model()->rowCount(), 4);
 }
 
 TEST_F(StatWindowTest, DialogStartsInTheFolderBesideTheProgram)
