@@ -15,6 +15,8 @@
 
 #include "ports_folder.h"
 #include "processes.h"
+#include "timeouts.h"
+#include "timing.h"
 
 namespace zltest {
 
@@ -36,6 +38,9 @@ public:
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("ZL_PORTS_DIR", QString::fromStdString(ports_.path()));
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The programs' own reply waits (the viewer's 200 ms) are shorter
+        // than a stall of a crowded machine.
+        env.insert(zl::kTestReplyWaitVariable, QString::number(replyWaitMs));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         // Whatever the program ignores, it ignores by its own choice.
@@ -49,8 +54,9 @@ public:
             }
         });
         process.start(exe_, {});
-        ASSERT_TRUE(process.waitForStarted(5000));
-        ASSERT_TRUE(waitFor([&] { return catchesSignal(pid_t(process.processId()), SIGTERM); }, 10000));
+        ASSERT_TRUE(process.waitForStarted(kProgramWaitMs));
+        ASSERT_TRUE(
+            waitFor([&] { return catchesSignal(pid_t(process.processId()), SIGTERM); }, kProgramWaitMs));
     }
 
     void writeIni(const QByteArray& text)
@@ -71,13 +77,14 @@ public:
     void terminateAndWait()
     {
         process.terminate();
-        ASSERT_TRUE(process.waitForFinished(10000));
+        ASSERT_TRUE(process.waitForFinished(kProgramWaitMs));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0);
     }
 
     QProcess process;
     rlim_t fileSizeLimit = RLIM_INFINITY;  // for the program, set before it starts
+    int32_t replyWaitMs = kLongReplyMs;    // the least reply wait, set before it starts
 
 private:
     PortsFolder& ports_;
