@@ -41,6 +41,9 @@ zlsim::Faults silentReply(int skip)
 
 class DeviceInfoTest : public KorselTest {
 protected:
+    // Its reads and writes lose single replies: each costs one wait.
+    DeviceInfoTest() { link.timing = zltest::replyWaits(zltest::kSteadyReplyMs); }
+
     // A fresh controller on COM1 and a window started on it; the requests
     // and boxes of the start-up are forgotten.
     zlsim::Simulator& start(const std::function<void(zlsim::SimOptions&)>& tweak = {})
