@@ -292,9 +292,9 @@ TEST_F(ArchiveWindow, TheTwentyFirstMissingReplyEndsTheReadAndTheGridsStay)
 
     // What a second read would show differently, had it finished.
     sim->withState([](zlsim::ControllerState& s) { std::fill_n(s.archive.begin(), 32, uint8_t{0xFF}); });
-    // Silent from block 3000 on, armed by what is asked: a block asked again
-    // after a stall moves nothing. Silent replies run out in the steady wait;
-    // a stall past it before block 3000 only ends the read sooner there.
+    // Silent at block 3000, armed by what is asked. A pump before every
+    // block gives that block's attempts the short wait and every other the
+    // long one, so a stall elsewhere adds no failure.
     bool armed = false;
     sim->setRequestHook([&armed](const zlsim::LoggedRequest& r, zlsim::Faults& faults) {
         if (!armed && r.cmd == zl::code(zl::Cmd::ArcRd) && r.data.size() == 5 &&
@@ -303,8 +303,16 @@ TEST_F(ArchiveWindow, TheTwentyFirstMissingReplyEndsTheReadAndTheGridsStay)
             armed = true;
         }
     });
-    link.timing.viewerReplyMs = zltest::kSteadyReplyMs;
+    uint32_t block = 0;
+    f.adjustReadEvents = [&](korsel::ArchiveReader::Events& ev) {
+        ev.interval = std::chrono::milliseconds::zero();
+        ev.pump = [&, pump = ev.pump] {
+            link.timing.viewerReplyMs = block++ == 3000 ? zltest::kShortReplyMs : zltest::kLongReplyMs;
+            pump();
+        };
+    };
     f.bt_DF_Read->click();
+    f.adjustReadEvents = {};
     sim->setRequestHook({});
     link.timing.viewerReplyMs = zltest::kLongReplyMs;
 
@@ -324,7 +332,6 @@ TEST_F(ArchiveWindow, TheTwentyFirstMissingReplyEndsTheReadAndTheGridsStay)
     EXPECT_TRUE(f.btExportToOOo->isEnabled());
 
     // The next read starts its counts afresh and shows the change.
-    sim->clearFaults();  // what a stall left of the silent ones
     dialogs.clear();
     f.bt_DF_Read->click();
     EXPECT_TRUE(dialogs.records().empty());
