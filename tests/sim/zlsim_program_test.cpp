@@ -156,7 +156,7 @@ TEST(ZlsimProgram, RefusesBadOptions)
         SCOPED_TRACE(shown);
         const std::string errors = ports.file("errors" + std::to_string(com));
         zltest::SimProgram& sim = ports.spawnProgram(com, c.args, zltest::zlsimPath(), errors);
-        EXPECT_EQ(sim.wait(5000), 2);
+        EXPECT_EQ(sim.wait(zltest::kProgramWaitMs), 2);
         EXPECT_NE(::access(ports.portPath(com).c_str(), F_OK), 0);
         const auto lines = readLines(errors);
         ASSERT_FALSE(lines.empty());
@@ -169,7 +169,7 @@ TEST(ZlsimProgram, RefusesBadOptions)
     const std::string errors = ports.file("errors-log");
     zltest::SimProgram& sim =
         ports.spawnProgram(com, {"--log", ports.file("no-such-folder/log")}, zltest::zlsimPath(), errors);
-    EXPECT_EQ(sim.wait(5000), 1);
+    EXPECT_EQ(sim.wait(zltest::kProgramWaitMs), 1);
     const auto lines = readLines(errors);
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines[0].find("no-such-folder/log: No such file or directory"), std::string::npos) << lines[0];

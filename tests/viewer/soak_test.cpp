@@ -452,7 +452,7 @@ TEST_F(ArchiveWindowSoak, ASimulatorKilledMidReadGivesOneBoxAndTheProcessIdles)
             return;
         killed = true;
         ::kill(zlsim.pid(), SIGKILL);
-        EXPECT_EQ(zlsim.wait(10000), 128 + SIGKILL);
+        EXPECT_EQ(zlsim.wait(zltest::kProgramWaitMs), 128 + SIGKILL);
     });
     f.bt_DF_Read->click();
 
