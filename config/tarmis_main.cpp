@@ -6,6 +6,7 @@
 #include "mainform.h"
 #include "qttranslation.h"
 #include "termination.h"
+#include "timing.h"
 #include "tfmstat.h"
 
 int main(int argc, char** argv)
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     app.setGuard(&appGuard);
 
     zl::Link link;
+    link.timing = zl::programTiming();
     appGuard.run([&] {
         tarmis::TMainForm mainForm(link, dialogs, QCoreApplication::applicationDirPath() + "/tarmis.INI");
         tarmis::TfmStat fmStat(dialogs, appGuard);

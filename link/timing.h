@@ -14,4 +14,18 @@ struct Timing {
     int32_t viewerTextWriteMs = 500;  // the viewer: the installation text write
 };
 
+// Tests that start the programs themselves on a crowded machine need reply
+// waits longer than its stalls. kTestReplyWaitVariable holds a wait in
+// milliseconds, digits only, 1 to kMaxTestReplyWaitMs; every reply wait
+// shorter than it becomes that long. Any other value, or none, changes
+// nothing, and no wait gets shorter; the erase pause is no reply wait.
+constexpr const char* kTestReplyWaitVariable = "ZL_TEST_REPLY_WAIT_MS";
+constexpr int32_t kMaxTestReplyWaitMs = 600000;
+
+Timing withTestReplyWait(Timing t, const char* value);
+
+// The defaults, lengthened by kTestReplyWaitVariable when the environment
+// has it; read once, at the program's start.
+Timing programTiming();
+
 }  // namespace zl

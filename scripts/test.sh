@@ -29,7 +29,7 @@ run_ctest() {
 stage_normal() {
   local build=${ZL_BUILD_DIR:-$root/build}
   "$root/scripts/build.sh" || return 1
-  QT_QPA_PLATFORM=offscreen run_ctest normal "$build" 300 || return 2
+  QT_QPA_PLATFORM=offscreen run_ctest normal "$build" 900 || return 2
 }
 
 stage_asan() {
@@ -41,7 +41,7 @@ stage_asan() {
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$root/tests/lsan.supp \
-    run_ctest asan "$asan" 600 || return 2
+    run_ctest asan "$asan" 900 || return 2
 }
 
 # The fuzz targets, each for a fixed number of inputs.

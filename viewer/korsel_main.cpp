@@ -5,6 +5,7 @@
 #include "mainform.h"
 #include "qttranslation.h"
 #include "termination.h"
+#include "timing.h"
 #include "viewerlink.h"
 
 int main(int argc, char** argv)
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     app.setGuard(&appGuard);
 
     korsel::ViewerLink link;
+    link.timing = zl::programTiming();
     appGuard.run([&] {
         korsel::TMainForm mainForm(link, dialogs, QCoreApplication::applicationDirPath() + "/korsel.INI");
         // Wired before the start-up boxes, which come before the window.

@@ -410,6 +410,8 @@ void TMainForm::bt_DF_ReadClick()
         lbRXE->setText(QString::number(n));
         repaint();
     };
+    if (adjustReadEvents)
+        adjustReadEvents(ev);
     const ArchiveReader::Result r = reader_.read(ev);
     switch (r.outcome) {
     case ArchiveReader::Outcome::Done: {

@@ -84,6 +84,9 @@ public:
     QString workbookFolder;
     // A new office wrapper, or null with the reason when there is no office.
     std::function<std::unique_ptr<CalcAutomation>(std::string* why)> newCalc;
+    // Tests only: adjusts the archive read's events before it starts (to
+    // give each attempt its own reply wait, say).
+    std::function<void(ArchiveReader::Events&)> adjustReadEvents;
 
     // The port number kept in the INI file.
     int32_t IniPort = 0;

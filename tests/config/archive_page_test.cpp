@@ -170,7 +170,8 @@ TEST_F(ArchivePageTest, NothingAsksTheControllerDuringTheErasesPause)
     ASSERT_FALSE(dialogs.records().empty());
     EXPECT_EQ(dialogs.records().back().text, "Операция завершена успешно!");
     // Afterwards the table goes on.
-    EXPECT_TRUE(zltest::waitFor([&] { return sim->requestCount(6) >= 1; }, 5000, pumpEvents));
+    EXPECT_TRUE(
+        zltest::waitFor([&] { return sim->requestCount(6) >= 1; }, zltest::kProgramWaitMs, pumpEvents));
 }
 
 TEST_F(TarmisTest, WithoutAControllerTheEraseDoesNothingAtAll)
@@ -260,7 +261,8 @@ TEST_F(ArchivePageTest, AViewerThatCannotStartIsReportedAndTheToolStaysConnected
     std::string info;
     EXPECT_TRUE(link.ZL_Info_Rd(info));
     sim->clearRequests();
-    EXPECT_TRUE(zltest::waitFor([&] { return sim->requestCount(6) >= 1; }, 5000, pumpEvents));
+    EXPECT_TRUE(
+        zltest::waitFor([&] { return sim->requestCount(6) >= 1; }, zltest::kProgramWaitMs, pumpEvents));
 }
 
 // A program that took the port while it was free keeps it: the tool says so
@@ -313,6 +315,9 @@ TEST_F(ArchivePageTest, TheRealViewerTakesTheControllerOver)
     const std::string exe = ports.file("korsel");
     ASSERT_TRUE(QFile::copy(QStringLiteral(KORSEL_PATH), QString::fromStdString(exe)));
     p.viewerProgram = QString::fromStdString(exe);
+    // The viewer's own 200-ms waits are shorter than a stall of a busy
+    // machine; it takes the lengthened ones from the environment.
+    ASSERT_EQ(::setenv(zl::kTestReplyWaitVariable, std::to_string(zltest::kLongReplyMs).c_str(), 1), 0);
     qint64 pid = 0;
     p.startProgram = [&](const QString& prog, const QStringList& args) {
         return QProcess::startDetached(prog, args, QString(), &pid);
@@ -332,11 +337,11 @@ TEST_F(ArchivePageTest, TheRealViewerTakesTheControllerOver)
     ASSERT_GT(pid, 0);
 
     // korsel asks who is there, then reads the device information.
-    EXPECT_TRUE(zltest::waitFor([&] { return sim->requestCount(9) >= 1 && sim->requestCount(3) >= 2; }, 15000,
-                                pumpEvents));
+    EXPECT_TRUE(zltest::waitFor([&] { return sim->requestCount(9) >= 1 && sim->requestCount(3) >= 2; },
+                                zltest::kProgramWaitMs, pumpEvents));
     const std::string korselIni = ports.file("korsel.INI");
     ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
-    EXPECT_TRUE(zltest::waitFor([&] { return !alive(pid); }, 10000, pumpEvents));
+    EXPECT_TRUE(zltest::waitFor([&] { return !alive(pid); }, zltest::kProgramWaitMs, pumpEvents));
     EXPECT_NE(readFile(korselIni).find("COM port=3"), std::string::npos) << readFile(korselIni);
     EXPECT_EQ(dialogs.records().size(), 1u);
 }

@@ -27,6 +27,7 @@
 #include <QTimer>
 #include "ports_folder.h"
 #include "simulator.h"
+#include "timeouts.h"
 #include "statlogger.h"
 #include "tfmstat.h"
 #include "zlframe.h"
@@ -35,6 +36,9 @@ using tarmis::TMainForm;
 
 class TarmisTest : public ::testing::Test {
 protected:
+    // The graph write's own 800 ms for its second reply is about a stall of
+    // a busy machine; no test here loses that reply.
+    TarmisTest() { link.timing.graphSecondMs = zltest::kLongReplyMs; }
     void SetUp() override { iniPath = ports.file("tarmis.INI"); }
 
     void TearDown() override { form.reset(); }

@@ -21,6 +21,7 @@
 #include "processes.h"
 #include "program_process.h"
 #include "simulator.h"
+#include "timeouts.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST_F(TarmisProgram, FindsTheControllerPollsItAndSavesSettingsOnSigterm)
     zlsim::Simulator& sim = ports.addSim(4);
     tarmis.start();
     // The live table polls the state of both channels every second.
-    EXPECT_TRUE(zltest::waitFor([&] { return sim.requestCount(6) >= 4; }, 10000));
+    EXPECT_TRUE(zltest::waitFor([&] { return sim.requestCount(6) >= 4; }, zltest::kProgramWaitMs));
 
     tarmis.terminateAndWait();
     const QByteArray text = tarmis.ini();
@@ -95,7 +96,8 @@ TEST_F(TarmisProgram, SettingsThatAreNoFileAreNeitherWaitedOnNorWritten)
         const size_t polls = sim.requestCount(6);
         tarmis.start();
         // The defaults: the search from COM1, address 1; then the live table.
-        EXPECT_TRUE(zltest::waitFor([&] { return sim.requestCount(6) >= polls + 2; }, 10000));
+        EXPECT_TRUE(
+            zltest::waitFor([&] { return sim.requestCount(6) >= polls + 2; }, zltest::kProgramWaitMs));
         tarmis.terminateAndWait();
 
         EXPECT_EQ(fs::symlink_status(ini).type(), c.type);

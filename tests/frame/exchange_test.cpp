@@ -1,5 +1,6 @@
 // TxFrame/RxFrame against a pseudo-terminal with the test as the controller.
 #include "pty_peer.h"
+#include "timeouts.h"
 
 #include <functional>
 
@@ -140,7 +141,7 @@ TEST_P(RxResync, TakesOnlyTheReplyToTheLastRequest)
         }
     });
     Bytes got;
-    const uint8_t ok = receive(5000, got);
+    const uint8_t ok = receive(zltest::kLongReplyMs, got);
     peer.join();
     ASSERT_EQ(ok, 1);
     EXPECT_EQ(got, kGoodData);
@@ -163,7 +164,7 @@ TEST_F(Exchange, StoresAtMostTheCapacity)
             data[i] = static_cast<uint8_t>(0x70 + i);
         pty.write(replyBytes(req, data));
         Bytes got;
-        ASSERT_EQ(receive(1000, got, c.capacity), 1);
+        ASSERT_EQ(receive(zltest::kLongReplyMs, got, c.capacity), 1);
         const size_t stored = std::min<size_t>(c.replyLen, c.capacity);
         EXPECT_EQ(got, Bytes(data.begin(), data.begin() + stored));
     }
@@ -186,7 +187,7 @@ TEST_F(Exchange, TimesOutAtTheDeadlineAndKeepsWaitingForTheSameReply)
 
     // The request is still outstanding: a second wait takes the late reply.
     pty.write(Bytes(reply.begin() + 5, reply.end()));
-    ASSERT_EQ(receive(1000, got), 1);
+    ASSERT_EQ(receive(zltest::kLongReplyMs, got), 1);
     EXPECT_EQ(got, kGoodData);
 }
 
@@ -203,7 +204,7 @@ TEST_F(Exchange, NoRequestOutstanding)
     send();
     const Bytes reply = replyBytes(req, kGoodData);
     pty.write(reply);
-    ASSERT_EQ(receive(1000, got), 1);
+    ASSERT_EQ(receive(zltest::kLongReplyMs, got), 1);
     pty.write(reply);
     ASSERT_TRUE(pty.waitSlaveReadable());
     // A time-out far longer than any stall: only a wait for it takes that long.
@@ -227,7 +228,7 @@ TEST_F(Exchange, TxFrameDiscardsLateReplies)
     Bytes got;
     EXPECT_EQ(receive(50, got), 0);
     pty.write(replyBytes(req, kGoodData));
-    ASSERT_EQ(receive(1000, got), 1);
+    ASSERT_EQ(receive(zltest::kLongReplyMs, got), 1);
     EXPECT_EQ(got, kGoodData);
 }
 

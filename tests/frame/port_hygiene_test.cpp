@@ -4,6 +4,7 @@
 // not open is a permission problem. Root passes the kernel's TIOCEXCL and
 // permission checks, so the programs here run as `nobody` (port_user).
 #include "pty_peer.h"
+#include "timeouts.h"
 
 #include <cerrno>
 #include <csignal>
@@ -76,7 +77,7 @@ public:
     }
 
     // Its next line, or "" when it ends or stays silent for timeoutMs.
-    std::string readLine(int timeoutMs = 10000)
+    std::string readLine(int timeoutMs = zltest::kProgramWaitMs)
     {
         const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
@@ -245,7 +246,7 @@ TEST_F(PortHygiene, AHeldPortIsBusyAndFreeAgainAtOnceHoweverItsProgramEnds)
             // The kernel keeps the killed program's flag; the simulator
             // lifts it when it hears of the close, which takes a moment but
             // never a time-out.
-            const auto until = SteadyClock::now() + std::chrono::seconds(5);
+            const auto until = SteadyClock::now() + std::chrono::milliseconds(zltest::kProgramWaitMs);
             while (taken(tty) && SteadyClock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             EXPECT_FALSE(taken(tty)) << "the simulator left the killed program's flag";

@@ -18,6 +18,7 @@
 #include "frame_codec.h"
 #include "ports_folder.h"
 #include "zlframe.h"
+#include "timeouts.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -65,7 +66,7 @@ struct Pty {
     }
 
     // Next complete frame the program sent, within timeoutMs.
-    bool readFrame(zlframe::Frame& out, int timeoutMs = 1000) const
+    bool readFrame(zlframe::Frame& out, int timeoutMs = zltest::kLongReplyMs) const
     {
         zlframe::FrameParser parser;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -88,7 +89,7 @@ struct Pty {
     }
 
     // Blocks until input written to the master has reached the slave side.
-    bool waitSlaveReadable(int timeoutMs = 1000) const
+    bool waitSlaveReadable(int timeoutMs = zltest::kLongReplyMs) const
     {
         pollfd p{slave, POLLIN, 0};
         return ::poll(&p, 1, timeoutMs) == 1;

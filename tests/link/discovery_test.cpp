@@ -21,10 +21,12 @@ using Tweak = std::function<void(zlsim::SimOptions&)>;
 
 // The viewer's wait for the identity reply.
 constexpr int32_t kShortWaitMs = 200;
-// Far past the short wait; two of them in a row still end well within the
-// tool's wait.
-constexpr int32_t kLateMs = 3 * kShortWaitMs;
-static_assert(2 * kLateMs + 500 < zl::Timing{}.replyMs);
+// Takes a prompt reply on a crowded machine.
+constexpr int32_t kPromptWaitMs = zltest::kLongReplyMs;
+// Seconds past the short wait; two of them in a row still end well within
+// the prompt one.
+constexpr int32_t kLateMs = zltest::kLateMs;
+static_assert(3 * kLateMs < kPromptWaitMs);
 
 std::string cp(const std::string& utf8) { return zl::cp1251::fromUtf8(utf8); }
 
@@ -65,7 +67,7 @@ TEST_F(Discovery, StoredPortIsTheOnlyOneTriedWhenItAnswers)
     zlsim::Simulator& other = ports.addSim(2);
     ports.addSim(3, oneChannel);
 
-    const zl::Discovery d = zl::discover(link, 3, link.timing.replyMs);
+    const zl::Discovery d = zl::discover(link, 3, kPromptWaitMs);
     EXPECT_EQ(d.port, 3);
     EXPECT_EQ(d.channels, 1);
     EXPECT_EQ(d.info, cp(zlsim::defaultIdentity(1)));
@@ -96,7 +98,7 @@ TEST_F(Discovery, SearchRunsFromCom1AndAsksEveryOtherDeviceOnce)
     link.DevAddr = 44;
     link.ComSpeed = 9600;
 
-    const zl::Discovery d = zl::discover(link, 0, link.timing.replyMs);
+    const zl::Discovery d = zl::discover(link, 0, kPromptWaitMs);
     EXPECT_EQ(d.port, 7);
     EXPECT_EQ(d.channels, 2);
     EXPECT_EQ(d.info, cp(zlsim::defaultIdentity(2)));
@@ -119,7 +121,7 @@ TEST_F(Discovery, AnotherDeviceOnTheStoredPortIsLeftForTheSearch)
     zlsim::Simulator& stranger = ports.addSim(5, foreign);
     ports.addSim(2);
 
-    const zl::Discovery d = zl::discover(link, 5, link.timing.replyMs);
+    const zl::Discovery d = zl::discover(link, 5, kPromptWaitMs);
     EXPECT_EQ(d.port, 2);
     EXPECT_EQ(d.channels, 2);
     EXPECT_EQ(link.ActivePort, 2);
@@ -162,7 +164,7 @@ TEST_F(Discovery, ALateIdentityIsTakenOnlyWithTheLongerWait)
     ctl.setFaults(zlsim::Faults{.delayMs = kLateMs});
     // The second request waits for the first's late reply, then its own.
     EXPECT_EQ(zl::discover(link, 1, kShortWaitMs).port, 0);
-    EXPECT_EQ(zl::discover(link, 1, link.timing.replyMs).port, 1);
+    EXPECT_EQ(zl::discover(link, 1, kPromptWaitMs).port, 1);
 }
 
 TEST_F(Discovery, ChannelCountComesFromTheIdentity)
@@ -186,7 +188,7 @@ TEST_F(Discovery, ChannelCountComesFromTheIdentity)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.identity);
         sim.withState([&](zlsim::ControllerState& s) { s.identity = cp(c.identity); });
-        const zl::Discovery d = zl::discover(link, 1, link.timing.replyMs);
+        const zl::Discovery d = zl::discover(link, 1, kPromptWaitMs);
         EXPECT_EQ(d.port, c.port);
         EXPECT_EQ(d.channels, c.channels);
         EXPECT_EQ(d.info, c.port ? cp(c.identity) : "");
@@ -209,7 +211,7 @@ TEST_F(Discovery, AnUnsupportedSpeedIsNamedOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
         link.ComSpeed = c.speed;
-        const zl::Discovery d = zl::discover(link, 2, link.timing.replyMs);
+        const zl::Discovery d = zl::discover(link, 2, kPromptWaitMs);
         EXPECT_EQ(d.port, 0);
         EXPECT_EQ(d.problems, std::vector<std::string>{c.problem});
         EXPECT_EQ(link.ActivePort, 0);
@@ -218,7 +220,7 @@ TEST_F(Discovery, AnUnsupportedSpeedIsNamedOnce)
     EXPECT_TRUE(b.requests().empty());
 
     link.ComSpeed = 115200;
-    EXPECT_EQ(zl::discover(link, 2, link.timing.replyMs).port, 2);
+    EXPECT_EQ(zl::discover(link, 2, kPromptWaitMs).port, 2);
 }
 
 TEST_F(Discovery, PortsHeldByAnotherProgramAreNamedOnceEach)
@@ -229,7 +231,7 @@ TEST_F(Discovery, PortsHeldByAnotherProgramAreNamedOnceEach)
     HeldPort four(ports.portPath(4));
 
     // COM2 is tried twice, as the stored port and in the search.
-    const zl::Discovery d = zl::discover(link, 2, link.timing.replyMs);
+    const zl::Discovery d = zl::discover(link, 2, kPromptWaitMs);
     EXPECT_EQ(d.port, 0);
     EXPECT_EQ(d.problems, (std::vector<std::string>{"COM2: Порт занят другой программой",
                                                     "COM4: Порт занят другой программой"}));

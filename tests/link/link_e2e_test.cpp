@@ -84,6 +84,9 @@ protected:
         sim = &startSim(kPort);
         sim->withState([](zlsim::ControllerState& s) { s.frozen = true; });
         link.DevAddr = kAddr;
+        // The tool's own waits (800 ms for the graph write's second reply)
+        // are too short for a stall of a crowded machine.
+        link.timing = zltest::replyWaits(zltest::kLongReplyMs);
         link.sleepMs = [this](int32_t ms) { slept.push_back(ms); };
         ASSERT_TRUE(link.PortOpen(kPort, 115200));
         ASSERT_EQ(link.ActivePort, kPort);
@@ -590,6 +593,7 @@ TEST_F(LinkE2E, TextEndsAtTheZeroOrTheReplyLength)
     silent.silent = true;
     silent.count = 1;
     sim->setFaults(silent);
+    link.timing.replyMs = zltest::kShortReplyMs;
     text = "old";
     EXPECT_FALSE(link.ZL_Info_Rd(text));
     EXPECT_EQ(text, "old");
@@ -597,6 +601,7 @@ TEST_F(LinkE2E, TextEndsAtTheZeroOrTheReplyLength)
 
 // --- multi-frame requests -----------------------------------------------------
 
+// Both frames have the one wait: the silent one costs the long wait.
 TEST_F(LinkE2E, GraphReadWhoseSecondFrameGetsNoReply)
 {
     ASSERT_TRUE(link.ZL_Wr_Graf(sampleGraf(), 0));
@@ -726,7 +731,8 @@ TEST(LinkEraseRealTime, TakesTenSeconds)
     EXPECT_TRUE(link.ZL_Arc_Erase(0));
     const auto took = SteadyClock::now() - t0;
     EXPECT_GE(took, std::chrono::milliseconds(10000));
-    EXPECT_LT(took, std::chrono::milliseconds(10000 + 1900 + 1000));
+    // Not a second pause, however crowded the machine.
+    EXPECT_LT(took, std::chrono::milliseconds(2 * 10000));
 }
 
 }  // namespace

@@ -19,8 +19,9 @@ using zl::Cmd;
 using zl::Step;
 
 constexpr int kPort = 2;
-// Takes a prompt reply on a busy machine; a silent one costs a second.
-constexpr int32_t kWaitMs = zltest::kSteadyReplyMs;
+// A prompt reply is taken on a busy machine; a silent one costs a tenth.
+constexpr int32_t kWaitMs = zltest::kLongReplyMs;
+constexpr int32_t kLostMs = zltest::kShortReplyMs;
 constexpr size_t kTxSize = 37, kRxSize = 41;
 
 class LinkCoreTest : public ::testing::Test {
@@ -76,7 +77,7 @@ TEST_F(LinkCoreTest, FailedStepTellsWhereTheRequestStopped)
         {"no reply",
          [&](zl::LinkCore& l) {
              sim.setFaults(zlsim::Faults{.silent = true, .count = 1});
-             return serial(l);
+             return l.exchange(Cmd::SerialRd, 0, kLostMs);
          },
          Step::Receive, 1},
         {"request longer than the transmit buffer",
@@ -85,7 +86,7 @@ TEST_F(LinkCoreTest, FailedStepTellsWhereTheRequestStopped)
         {"request of the whole transmit buffer",
          [&](zl::LinkCore& l) {
              sim.setFaults(zlsim::Faults{.silent = true, .count = 1});
-             return l.exchange(Cmd::CommentWr, kTxSize, kWaitMs);
+             return l.exchange(Cmd::CommentWr, kTxSize, kLostMs);
          },
          Step::Receive, 1},
         {"the two halves",
@@ -96,7 +97,7 @@ TEST_F(LinkCoreTest, FailedStepTellsWhereTheRequestStopped)
              return sent && l.receive(kWaitMs);
          },
          Step::None, 1},
-        {"receive with nothing asked", [](zl::LinkCore& l) { return l.receive(kWaitMs); }, Step::Receive, 0},
+        {"receive with nothing asked", [](zl::LinkCore& l) { return l.receive(kLostMs); }, Step::Receive, 0},
         {"port closed under the link",
          [&](zl::LinkCore& l) {
              CloseCOM();
@@ -116,7 +117,7 @@ TEST_F(LinkCoreTest, FailedStepTellsWhereTheRequestStopped)
         link.ActivePort = 0;
         EXPECT_TRUE(link.PortOpen(kPort, 115200));
         sim.setFaults(zlsim::Faults{.silent = true, .count = 1});
-        EXPECT_FALSE(link.exchange(Cmd::CommentWr, kTxSize, kWaitMs));
+        EXPECT_FALSE(link.exchange(Cmd::CommentWr, kTxSize, kLostMs));
         return sim.requests();
     }();
     ASSERT_EQ(sent.size(), 1u);

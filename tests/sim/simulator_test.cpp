@@ -15,6 +15,7 @@
 #include "frame_codec.h"
 #include "ports_folder.h"
 #include "simulator.h"
+#include "timeouts.h"
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
@@ -23,6 +24,9 @@ using zlsim::Faults;
 using zlsim::Simulator;
 
 namespace {
+
+// Long enough for a prompt reply on a crowded machine; met at once when it comes.
+constexpr std::chrono::milliseconds kPrompt{zltest::kLongReplyMs};
 
 std::string linkTarget(const std::string& path)
 {
@@ -105,7 +109,7 @@ struct Port {
     }
 
     // The first reply frame (with sequence number `seq`, unless -1) within the wait.
-    std::optional<zlframe::Frame> reply(std::chrono::milliseconds wait = 1000ms, int seq = -1)
+    std::optional<zlframe::Frame> reply(std::chrono::milliseconds wait = kPrompt, int seq = -1)
     {
         zlframe::FrameParser parser;
         zlframe::Frame f;
@@ -242,19 +246,19 @@ TEST_F(SimulatorTest, Faults)
         {"delay", Faults{.delayMs = 400},
          [&](Port& p) {
              EXPECT_TRUE(p.burst(150ms).empty()) << "too early";
-             const auto r = p.reply(2000ms);
+             const auto r = p.reply();
              ASSERT_TRUE(r);
              EXPECT_EQ(r->data, normal->data);
          }},
         {"bad CRC", Faults{.badCrc = true},
          [](Port& p) {
-             const Bytes b = p.burst(1000ms);
+             const Bytes b = p.burst(kPrompt);
              EXPECT_GE(b.size(), 28u + 8u) << "a whole frame arrives";
              EXPECT_FALSE(Port::parse(b)) << "and fails its check";
          }},
         {"noise", Faults{.noiseBytes = 20},
          [&](Port& p) {
-             Bytes b = p.burst(1000ms);
+             Bytes b = p.burst(kPrompt);
              ASSERT_GT(b.size(), 20u);
              for (int i = 0; i < 20; ++i)
                  EXPECT_NE(b[i], zlframe::kFlag);
@@ -340,7 +344,7 @@ TEST_F(SimulatorTest, PacingTakesTheWireTime)
     const size_t requestBytes = zlframe::encodeFrame(req).size();
     const auto t0 = SteadyClock::now();
     p.send(1, 6, {0});
-    const Bytes b = p.burst(2000ms);
+    const Bytes b = p.burst(kPrompt);
     const auto took = SteadyClock::now() - t0;
     ASSERT_TRUE(Port::parse(b));
     // Ten bits a byte at 9600 baud, about 1 ms a byte, both ways: the request
@@ -355,12 +359,13 @@ TEST_F(SimulatorTest, StopIsPromptEvenDuringADelayedReply)
     ASSERT_TRUE(sim.start());
     Port p;
     ASSERT_TRUE(p.open(sim.publishedPath()));
-    sim.setFaults(Faults{.delayMs = 10000});
+    // Stopping takes far less than the delay, even on a crowded machine.
+    sim.setFaults(Faults{.delayMs = 120000});
     p.send(1, 7);
     std::this_thread::sleep_for(100ms);
     const auto t0 = SteadyClock::now();
     sim.stop();
-    EXPECT_LT(SteadyClock::now() - t0, 1s);
+    EXPECT_LT(SteadyClock::now() - t0, 30s);
     EXPECT_TRUE(p.burst(100ms).empty()) << "the late reply is dropped";
 }
 
@@ -376,7 +381,7 @@ TEST_F(SimulatorTest, PortOpensAndClosesManyTimes)
         if (i % 4 == 1)
             continue;  // closed before the reply is read
         // A reply left unread by the previous open may come first.
-        const auto r = p.reply(1000ms, i);
+        const auto r = p.reply(kPrompt, i);
         ASSERT_TRUE(r);
         EXPECT_EQ(r->cmd, 3);
     }

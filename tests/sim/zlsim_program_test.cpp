@@ -158,7 +158,7 @@ TEST(ZlsimProgram, RefusesBadOptions)
         SCOPED_TRACE(shown);
         const std::string errors = ports.file("errors" + std::to_string(com));
         zltest::SimProgram& sim = ports.spawnProgram(com, c.args, zltest::zlsimPath(), errors);
-        EXPECT_EQ(sim.wait(5000), 2);
+        EXPECT_EQ(sim.wait(zltest::kProgramWaitMs), 2);
         EXPECT_NE(::access(ports.portPath(com).c_str(), F_OK), 0);
         const auto lines = readLines(errors);
         ASSERT_FALSE(lines.empty());
@@ -171,7 +171,7 @@ TEST(ZlsimProgram, RefusesBadOptions)
     const std::string errors = ports.file("errors-log");
     zltest::SimProgram& sim =
         ports.spawnProgram(com, {"--log", ports.file("no-such-folder/log")}, zltest::zlsimPath(), errors);
-    EXPECT_EQ(sim.wait(5000), 1);
+    EXPECT_EQ(sim.wait(zltest::kProgramWaitMs), 1);
     const auto lines = readLines(errors);
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines[0].find("no-such-folder/log: No such file or directory"), std::string::npos) << lines[0];
@@ -224,10 +224,12 @@ TEST(ZlsimProgram, FaultOptionsSpoilTheRepliesAndTheLogSaysHow)
         std::vector<std::string> outcomes;  // per request, as logged
     };
     const std::string ok = "reply 2 bytes";
-    // A late reply is seconds late: the first wait, long enough for a prompt
-    // reply on a busy machine, cannot take it, the second one must.
-    const std::string late = std::to_string(zltest::kLateMs);
-    constexpr int32_t kLateWaitMs = zltest::kLateMs + zltest::kSteadyReplyMs;
+    // A late reply is seconds late: the first wait, seconds long for a
+    // prompt reply on a busy machine, ends two seconds before it comes; the
+    // second ends two seconds after.
+    constexpr int32_t kPromptWaitMs = 2000;
+    constexpr int32_t kLateWaitMs = 2 * kPromptWaitMs;
+    const std::string late = std::to_string(2 * kPromptWaitMs);
     const Case cases[] = {
         {{"--silent", "--fault-count", "1"}, {"none", "D2 04"}, {"silent", ok}},
         {{"--late", late, "--fault-skip", "1", "--fault-count", "1"},
@@ -272,7 +274,7 @@ TEST(ZlsimProgram, FaultOptionsSpoilTheRepliesAndTheLogSaysHow)
         for (size_t i = 0; i < c.replies.size(); ++i) {
             ASSERT_TRUE(link.send(zl::Cmd::SerialRd, 0));
             std::string got;
-            if (link.receive(zltest::kSteadyReplyMs))
+            if (link.receive(kPromptWaitMs))
                 got = hex(link.RxBuf, link.TxLen);
             else if (link.receive(kLateWaitMs))
                 got = "late " + hex(link.RxBuf, link.TxLen);

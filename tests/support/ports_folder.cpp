@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "zlframe.h"
+#include "timeouts.h"
 
 extern char** environ;
 
@@ -27,8 +28,10 @@ using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
 // How long a started zlsim may take to publish its port, and to end.
-constexpr auto kPublishWait = 10s;
-constexpr int kEndWaitMs = 5000;
+// Met at once when all goes well; a crowded run under ASan starts and ends
+// programs slowly.
+constexpr auto kPublishWait = std::chrono::milliseconds(kProgramWaitMs);
+constexpr int kEndWaitMs = kProgramWaitMs;
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
 

@@ -17,6 +17,8 @@
 
 #include "ports_folder.h"
 #include "processes.h"
+#include "timeouts.h"
+#include "timing.h"
 
 namespace zltest {
 
@@ -38,6 +40,9 @@ public:
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("ZL_PORTS_DIR", QString::fromStdString(ports_.path()));
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The programs' own reply waits (the viewer's 200 ms) are shorter
+        // than a stall of a crowded machine.
+        env.insert(zl::kTestReplyWaitVariable, QString::number(replyWaitMs));
         process.setProcessEnvironment(env);
         if (errorFile.isEmpty()) {
             process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -60,8 +65,9 @@ public:
             }
         });
         process.start(exe_, {});
-        ASSERT_TRUE(process.waitForStarted(5000));
-        ASSERT_TRUE(waitFor([&] { return catchesSignal(pid_t(process.processId()), SIGTERM); }, 10000));
+        ASSERT_TRUE(process.waitForStarted(kProgramWaitMs));
+        ASSERT_TRUE(
+            waitFor([&] { return catchesSignal(pid_t(process.processId()), SIGTERM); }, kProgramWaitMs));
     }
 
     void writeIni(const QByteArray& text)
@@ -82,7 +88,7 @@ public:
     void terminateAndWait()
     {
         process.terminate();
-        ASSERT_TRUE(process.waitForFinished(10000));
+        ASSERT_TRUE(process.waitForFinished(kProgramWaitMs));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0);
     }
@@ -97,6 +103,7 @@ public:
     // folder must let that user in.
     bool asOrdinaryUser = false;
     static constexpr uid_t kOrdinaryUser = 65534;
+    int32_t replyWaitMs = kLongReplyMs;    // the least reply wait, set before it starts
 
 private:
     PortsFolder& ports_;

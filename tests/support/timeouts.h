@@ -17,6 +17,10 @@ constexpr int32_t kSteadyReplyMs = 1000;  // one wait for both
 constexpr int32_t kLongReplyMs = 15000;   // must take a prompt reply
 constexpr int32_t kLateMs = 30 * kShortReplyMs;
 static_assert(4 * kLateMs < kLongReplyMs);
+// How long a test waits on another program: to start, to ask something, to
+// end. Met at once when all goes well; a crowded run under ASan takes
+// seconds to start a Qt program.
+constexpr int kProgramWaitMs = 60000;
 
 // Every reply wait of both links at `ms`. The erase pause is kept: tests of
 // the erase watch it through the link's sleep.

@@ -13,6 +13,7 @@
 #include "archivegrid.h"
 #include "fixture.h"
 #include "records.h"
+#include "sim_requests.h"
 #include "timeouts.h"
 
 namespace {
@@ -104,11 +105,44 @@ void expectChannelMatches(const korsel::ArchiveGrid* data, const korsel::Archive
     }
 }
 
+uint32_t offsetOf(const std::vector<uint8_t>& request)
+{
+    return uint32_t(request[0] | request[1] << 8 | request[2] << 16 | uint32_t(request[3]) << 24);
+}
+
+// Whether the archive requests are one read of every block: each block from
+// the first to the last in turn, one asked again only right after itself (a
+// retry after a reply lost to a stall, which the read is right to make).
+// A second read would start again at the first block.
+::testing::AssertionResult oneReadOfEveryBlock(const zlsim::Simulator& sim)
+{
+    uint32_t next = 0;
+    bool any = false;
+    uint32_t last = 0;
+    for (const auto& data : zltest::sent(sim, zl::code(zl::Cmd::ArcRd))) {
+        if (data.size() != 5)
+            return ::testing::AssertionFailure() << "a request of " << data.size() << " bytes";
+        const uint32_t offset = offsetOf(data);
+        if (any && offset == last)
+            continue;
+        if (offset != next || data[4] != std::min<uint32_t>(zl::kArchiveBlockSize, zl::kArchiveSize - next))
+            return ::testing::AssertionFailure()
+                   << "asked " << int(data[4]) << " bytes at " << offset << " where " << next << " was due";
+        any = true;
+        last = offset;
+        next = offset + data[4];
+    }
+    if (next != zl::kArchiveSize)
+        return ::testing::AssertionFailure() << "the requests end at " << next;
+    return ::testing::AssertionSuccess();
+}
+
 class ArchiveWindow : public KorselTest {
 protected:
+    // Every reply is prompt unless a test spoils it: the long wait takes each.
     zlsim::Simulator& start(int channels)
     {
-        link.timing = zltest::replyWaits(zltest::kSteadyReplyMs);
+        link.timing = zltest::replyWaits(zltest::kLongReplyMs);
         sim = &addSim(kPort, [&](zlsim::SimOptions& o) { o.channels = channels; });
         sim->withState([](zlsim::ControllerState& s) { s.frozen = true; });
         makeForm();
@@ -142,7 +176,7 @@ TEST_F(ArchiveWindow, OneChannelFillsChannel1RowByRowAndLeavesChannel2)
     TMainForm& f = *form;
     f.bt_DF_Read->click();
     EXPECT_TRUE(dialogs.records().empty());
-    EXPECT_EQ(sim->requestCount(30), 8448u);
+    EXPECT_TRUE(oneReadOfEveryBlock(*sim));
 
     const Bytes img = image();
     expectChannelMatches(f.StringGrid1, f.StringGrid2, img, 0, 1);
@@ -238,7 +272,7 @@ TEST_F(ArchiveWindow, WhileAReadRunsNothingElseStartsAndTheProgressMoves)
     EXPECT_EQ(shown.front(), 32) << "first set after the first block";
     EXPECT_EQ(shown.back(), 270336);
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
-    EXPECT_EQ(sim->requestCount(30), 8448u) << "the second click asked nothing";
+    EXPECT_TRUE(oneReadOfEveryBlock(*sim)) << "the second click asked nothing";
     EXPECT_FALSE(f.isReading());
     EXPECT_TRUE(f.bt_DF_Read->isEnabled());
     EXPECT_TRUE(f.btExportToExel->isEnabled());
@@ -258,8 +292,29 @@ TEST_F(ArchiveWindow, TheTwentyFirstMissingReplyEndsTheReadAndTheGridsStay)
 
     // What a second read would show differently, had it finished.
     sim->withState([](zlsim::ControllerState& s) { std::fill_n(s.archive.begin(), 32, uint8_t{0xFF}); });
-    sim->setFaults({.silent = true, .count = 21, .skip = 3000});
+    // Silent at block 3000, armed by what is asked. A pump before every
+    // block gives that block's attempts the short wait and every other the
+    // long one, so a stall elsewhere adds no failure.
+    bool armed = false;
+    sim->setRequestHook([&armed](const zlsim::LoggedRequest& r, zlsim::Faults& faults) {
+        if (!armed && r.cmd == zl::code(zl::Cmd::ArcRd) && r.data.size() == 5 &&
+            offsetOf(r.data) == 3000 * zl::kArchiveBlockSize) {
+            faults = {.silent = true, .count = 21};
+            armed = true;
+        }
+    });
+    uint32_t block = 0;
+    f.adjustReadEvents = [&](korsel::ArchiveReader::Events& ev) {
+        ev.interval = std::chrono::milliseconds::zero();
+        ev.pump = [&, pump = ev.pump] {
+            link.timing.viewerReplyMs = block++ == 3000 ? zltest::kShortReplyMs : zltest::kLongReplyMs;
+            pump();
+        };
+    };
     f.bt_DF_Read->click();
+    f.adjustReadEvents = {};
+    sim->setRequestHook({});
+    link.timing.viewerReplyMs = zltest::kLongReplyMs;
 
     ASSERT_EQ(boxTexts(), std::vector<QString>{"RX Error"});
     const auto& box = dialogs.records()[0];

@@ -58,6 +58,9 @@ void typeInto(QWidget* field, const QString& text)
 
 class DeviceInfoTest : public KorselTest {
 protected:
+    // Its reads and writes lose single replies: each costs one wait.
+    DeviceInfoTest() { link.timing = zltest::replyWaits(zltest::kSteadyReplyMs); }
+
     // A fresh controller on COM1 and a window started on it; the requests
     // and boxes of the start-up are forgotten. With `lostAtStart` the reply
     // to that command is lost once during the start-up.

@@ -27,8 +27,9 @@ using korsel::TMainForm;
 class KorselTest : public ::testing::Test {
 protected:
     // The viewer's own 200-ms waits are shorter than a stall of a busy
-    // machine: prompt replies get the steady wait here.
-    KorselTest() { link.timing = zltest::replyWaits(zltest::kSteadyReplyMs); }
+    // machine: prompt replies get the long wait here; a test that loses
+    // replies sets its own.
+    KorselTest() { link.timing = zltest::replyWaits(zltest::kLongReplyMs); }
     void SetUp() override { iniPath = ports.file("korsel.INI"); }
     void TearDown() override { form.reset(); }
 

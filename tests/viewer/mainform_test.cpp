@@ -158,10 +158,10 @@ TEST_F(KorselTest, NoControllerIsReportedBeforeTheWindowAndPort0IsStored)
 TEST_F(KorselTest, AnIdentityLaterThan200MsIsNotRecognised)
 {
     zlsim::Simulator& slow = addSim(2);
-    // With the program's own wait: late by five times the viewer's 200 ms,
-    // and still well within the tool's 1900 ms.
+    // With the program's own wait: late by seconds, far more than a stall
+    // of a busy machine.
     zlsim::Faults late;
-    late.delayMs = 1000;
+    late.delayMs = zltest::kLateMs;
     slow.setFaults(late);
     link.timing = zl::Timing{};
 

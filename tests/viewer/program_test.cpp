@@ -19,6 +19,7 @@
 #include "processes.h"
 #include "program_process.h"
 #include "simulator.h"
+#include "timeouts.h"
 
 // With no controller the program sits in its "not found" box, before its
 // window; a termination signal closes box and window and the INI is written.
@@ -39,7 +40,7 @@ TEST(KorselProgram, FindsTheControllerReadsItsInformationAndSavesSettingsOnSigte
     zltest::ProgramProcess korsel(ports, QStringLiteral(KORSEL_PATH), "korsel");
     korsel.start();
     // The identity of the search, then serial, address, text and identity.
-    EXPECT_TRUE(zltest::waitFor([&] { return sim.requestCount(3) >= 2; }, 10000));
+    EXPECT_TRUE(zltest::waitFor([&] { return sim.requestCount(3) >= 2; }, zltest::kProgramWaitMs));
     korsel.terminateAndWait();
     EXPECT_EQ(sim.requestCount(7), 1u);
     EXPECT_EQ(korsel.ini(), "[General]\nLeft=386\nTop=59\nCOM port=4\nDevice address=1\n");
@@ -74,7 +75,8 @@ TEST(KorselProgram, UnderAFileSizeLimitAFailedSaveEndsNothing)
     ASSERT_GT(pid, 0);
     // QProcess reaps the program only inside waitForFinished: while it says
     // the program runs, the id is still the program's.
-    const bool ended = zltest::waitFor([&] { return korsel.process.state() == QProcess::NotRunning; }, 20000,
+    const bool ended = zltest::waitFor([&] { return korsel.process.state() == QProcess::NotRunning; },
+                                       zltest::kProgramWaitMs,
                                        [&] {
                                            ::kill(pid, SIGTERM);
                                            korsel.process.waitForFinished(500);

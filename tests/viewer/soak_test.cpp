@@ -71,9 +71,9 @@ Schedule join(std::initializer_list<Schedule> parts)
     return s;
 }
 
-// Every kind of fault but the late reply (a window cannot give each attempt
-// its own wait) across the read, channel boundary and last block included;
-// replies spoilt in two ways at once count once. 20 failures.
+// Every kind of fault but the late reply (the read's own soak has it)
+// across the read, channel boundary and last block included; replies spoilt
+// in two ways at once count once. 20 failures.
 const Schedule kMixed = {
     {0, lost(2)},           {1, noise(300, 1)},
     {700, badCrc(3)},       {1500, {.badCrc = true, .noiseBytes = 40, .count = 1}},
@@ -335,7 +335,36 @@ Tables decoded(TMainForm& f, const Bytes& memory, int channels)
 
 class ArchiveWindowSoak : public KorselTest {
 protected:
-    ArchiveWindowSoak() { link.timing = zltest::replyWaits(zltest::kSteadyReplyMs); }
+    // The window's next read pumps before every block, so that the attempts
+    // the schedule spoils get the short wait and every other the long one: a
+    // stall adds no failure to those counted.
+    void giveEachAttemptItsWait(TMainForm& f, const Schedule& schedule)
+    {
+        spoilt_ = spoiltAttempts(schedule);
+        f.adjustReadEvents = [this](korsel::ArchiveReader::Events& ev) {
+            block_ = 0;
+            left_ = 0;
+            ev.interval = std::chrono::milliseconds::zero();
+            ev.pump = [this, pump = ev.pump] {
+                const auto s = spoilt_.find(block_++);
+                left_ = s == spoilt_.end() ? 0 : s->second;
+                link.timing.viewerReplyMs = left_ > 0 ? zltest::kShortReplyMs : zltest::kLongReplyMs;
+                if (pump)
+                    pump();
+            };
+            ev.rxFailure = [this, failure = ev.rxFailure](int n) {
+                if (left_ > 0 && --left_ == 0)
+                    link.timing.viewerReplyMs = zltest::kLongReplyMs;
+                if (failure)
+                    failure(n);
+            };
+        };
+    }
+    void oneWaitForEveryAttempt(TMainForm& f)
+    {
+        f.adjustReadEvents = {};
+        link.timing.viewerReplyMs = zltest::kLongReplyMs;
+    }
 
     Bytes memory(zlsim::Simulator& sim) const
     {
@@ -343,6 +372,11 @@ protected:
         sim.withState([&](zlsim::ControllerState& s) { b = s.archive; });
         return b;
     }
+
+private:
+    std::map<uint32_t, int> spoilt_;
+    uint32_t block_ = 0;
+    int left_ = 0;
 };
 
 TEST_F(ArchiveWindowSoak, UnderMixedFaultsTheGridsAreTheDecodedMemory)
@@ -354,6 +388,7 @@ TEST_F(ArchiveWindowSoak, UnderMixedFaultsTheGridsAreTheDecodedMemory)
     const Tables expected = decoded(f, memory(sim), 2);
 
     const Arming arming(sim, kMixed);
+    giveEachAttemptItsWait(f, kMixed);
     f.bt_DF_Read->click();
     EXPECT_TRUE(arming.allArmed());
 
@@ -376,8 +411,10 @@ TEST_F(ArchiveWindowSoak, PastTheAllowanceOneBoxAndTheGridsStayAsTheyWere)
     sim.withState([](zlsim::ControllerState& s) { s.buildArchive(7); });
     const Bytes changed = memory(sim);
     const Arming arming(sim, kMixedPastAllowance);
+    giveEachAttemptItsWait(f, kMixedPastAllowance);
     f.bt_DF_Read->click();
     EXPECT_TRUE(arming.allArmed());
+    oneWaitForEveryAttempt(f);
 
     EXPECT_EQ(boxTexts(), std::vector<QString>{"RX Error"});
     EXPECT_EQ(f.lbRXE->text(), "21");
@@ -400,6 +437,9 @@ TEST_F(ArchiveWindowSoak, ASimulatorKilledMidReadGivesOneBoxAndTheProcessIdles)
     zltest::SimProgram& zlsim = ports.startProgram(kPort, {"--channels", "2"});
     TMainForm& f = makeForm();
     ASSERT_EQ(link.ActivePort, kPort);
+    // Should an attempt on the dead line wait, 21 of them cost seconds, not
+    // minutes; a block asked again after a stall changes nothing here.
+    link.timing.viewerReplyMs = zltest::kSteadyReplyMs;
     ASSERT_TRUE(dialogs.records().empty());
     const Tables before = copyOf(f);
 
@@ -412,7 +452,7 @@ TEST_F(ArchiveWindowSoak, ASimulatorKilledMidReadGivesOneBoxAndTheProcessIdles)
             return;
         killed = true;
         ::kill(zlsim.pid(), SIGKILL);
-        EXPECT_EQ(zlsim.wait(10000), 128 + SIGKILL);
+        EXPECT_EQ(zlsim.wait(zltest::kProgramWaitMs), 128 + SIGKILL);
     });
     f.bt_DF_Read->click();
 
