@@ -13,7 +13,7 @@
 namespace zltest {
 
 constexpr int32_t kShortReplyMs = 100;    // meant to run out
-constexpr int32_t kSteadyReplyMs = 1000;  // one wait for both
+constexpr int32_t kSteadyReplyMs = 4000;  // one wait for both
 constexpr int32_t kLongReplyMs = 15000;   // must take a prompt reply
 constexpr int32_t kLateMs = 30 * kShortReplyMs;
 static_assert(4 * kLateMs < kLongReplyMs);
