@@ -112,36 +112,10 @@ TEST_F(TarmisProgram, SettingsThatAreNoFileAreNeitherWaitedOnNorWritten)
 
 // A settings file its user may not read is no file to start afresh: the
 // program runs on its defaults, and at close the file keeps its bytes and the
-// box names the reason (a termination signal closes the box, its text going
-// to stderr). Root reads any file, so the program then runs as an ordinary
-// user; the folder lets anybody write, so a save would not fail for want of a
-// temporary file.
+// box names the reason.
 TEST_F(TarmisProgram, SettingsItsUserMayNotReadKeepTheirBytes)
 {
-    namespace fs = std::filesystem;
-    const QByteArray before = "[General]\nCOM port=7\nInterval=15\n";
-    tarmis.writeIni(before);
-    const fs::path ini = tarmis.iniPath().toStdString();
-    ASSERT_EQ(::chmod(ini.parent_path().c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(ini.c_str(), 0200), 0);
-    tarmis.asOrdinaryUser = true;
-    if (::geteuid() == 0)
-        ASSERT_EQ(::chown(ini.c_str(), tarmis.kOrdinaryUser, tarmis.kOrdinaryUser), 0);
-    const std::string errors = ports.file("stderr.txt");
-    tarmis.errorFile = QString::fromStdString(errors);
-
-    tarmis.start();
-    tarmis.terminateAndWait();
-
-    ASSERT_EQ(::chmod(ini.c_str(), 0600), 0);
-    EXPECT_EQ(tarmis.ini().toStdString(), before.toStdString());
-    QFile err(QString::fromStdString(errors));
-    ASSERT_TRUE(err.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(err.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("Не удалось сохранить настройки в файл %1: файл настроек не "
-                                             "удалось прочитать (нет прав на чтение)")
-                                  .arg(tarmis.iniPath())))
-        << text.toStdString();
+    zltest::runOnUnreadableSettings(tarmis, ports, "[General]\nCOM port=7\nInterval=15\n");
 }
 
 // A write to a closed pipe or past the file-size limit fails and is reported

@@ -10,6 +10,7 @@
 
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -110,5 +111,37 @@ private:
     QString exe_;
     QString iniPath_;
 };
+
+// Runs the program once on settings its user may not read, ended by SIGTERM:
+// the file must keep its bytes and the box at close (its text going to
+// stderr) name the reason. Root reads any file, so the program then runs as
+// an ordinary user; the folder lets anybody write, so a save would not fail
+// for want of a temporary file.
+inline void runOnUnreadableSettings(ProgramProcess& program, PortsFolder& ports, const QByteArray& before)
+{
+    program.writeIni(before);
+    const std::string ini = program.iniPath().toStdString();
+    const std::string folder = ini.substr(0, ini.find_last_of('/'));
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(ini.c_str(), 0200), 0);
+    program.asOrdinaryUser = true;
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(ini.c_str(), ProgramProcess::kOrdinaryUser, ProgramProcess::kOrdinaryUser), 0);
+    const std::string errors = ports.file("stderr.txt");
+    program.errorFile = QString::fromStdString(errors);
+
+    program.start();
+    program.terminateAndWait();
+
+    ASSERT_EQ(::chmod(ini.c_str(), 0600), 0);
+    EXPECT_EQ(program.ini().toStdString(), before.toStdString());
+    QFile err(QString::fromStdString(errors));
+    ASSERT_TRUE(err.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(err.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Не удалось сохранить настройки в файл %1: файл настроек не "
+                                             "удалось прочитать (нет прав на чтение)")
+                                  .arg(program.iniPath())))
+        << text.toStdString();
+}
 
 }  // namespace zltest

@@ -88,35 +88,10 @@ TEST(KorselProgram, UnderAFileSizeLimitAFailedSaveEndsNothing)
 }
 
 // A settings file its user may not read keeps its bytes, and the box at close
-// names the reason (a termination signal closes it, its text going to
-// stderr). Root reads any file, so the program then runs as an ordinary user;
-// the folder lets anybody write, so a save would not fail for want of a
-// temporary file.
+// names the reason.
 TEST(KorselProgram, SettingsItsUserMayNotReadKeepTheirBytes)
 {
     zltest::PortsFolder ports;
     zltest::ProgramProcess korsel(ports, QStringLiteral(KORSEL_PATH), "korsel");
-    const QByteArray before = "[General]\nCOM port=7\nDevice address=9\n";
-    korsel.writeIni(before);
-    const std::filesystem::path ini = korsel.iniPath().toStdString();
-    ASSERT_EQ(::chmod(ini.parent_path().c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(ini.c_str(), 0200), 0);
-    korsel.asOrdinaryUser = true;
-    if (::geteuid() == 0)
-        ASSERT_EQ(::chown(ini.c_str(), korsel.kOrdinaryUser, korsel.kOrdinaryUser), 0);
-    const std::string errors = ports.file("stderr.txt");
-    korsel.errorFile = QString::fromStdString(errors);
-
-    korsel.start();
-    korsel.terminateAndWait();
-
-    ASSERT_EQ(::chmod(ini.c_str(), 0600), 0);
-    EXPECT_EQ(korsel.ini().toStdString(), before.toStdString());
-    QFile err(QString::fromStdString(errors));
-    ASSERT_TRUE(err.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(err.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("Не удалось сохранить настройки в файл %1: файл настроек не "
-                                             "удалось прочитать (нет прав на чтение)")
-                                  .arg(korsel.iniPath())))
-        << text.toStdString();
+    zltest::runOnUnreadableSettings(korsel, ports, "[General]\nCOM port=7\nDevice address=9\n");
 }
