@@ -4,9 +4,9 @@
 // the last rows painted, and the resident memory the loaded file adds.
 // Then 100 MB of 2-byte lines (about 52 million rows): the same, the most
 // memory added during the load, and what stays resident once a small file
-// is shown in the same window. Then files holding one 10 MB line (as a data
-// row, and as the title row), whose load is printed beside the short lines'
-// one.
+// is shown in the same window; then the same lines ended by CR alone.
+// Then files holding one 10 MB line (as a data row, and as the title row),
+// whose load is printed beside the short lines' one.
 // Goals: each load under 2 s; memory under twice the file's size; after the
 // small file, under a tenth of the large one kept.
 // Argument: [file size in MB, default 100]
@@ -92,11 +92,11 @@ void writeLongLineFile(const std::string& path, size_t lineBytes, bool asTitle)
 }
 
 // A file of `bytes` holding one short line ("a" and LF) over and over.
-size_t writeShortLineFile(const std::string& path, size_t bytes)
+size_t writeShortLineFile(const std::string& path, size_t bytes, char end = '\n')
 {
     std::string text(bytes - bytes % 2, 'a');
     for (size_t i = 1; i < text.size(); i += 2)
-        text[i] = '\n';
+        text[i] = end;
     std::ofstream(path, std::ios::binary) << text;
     return text.size() / 2;
 }
@@ -199,6 +199,14 @@ int main(int argc, char** argv)
         mb, shortCount, t.loadMs, t.endMs, t.rows, t.addedMb, t.peakMb, t.keptMb);
     std::remove(shortLines.c_str());
 
+    // CR alone ends these lines: no line may be searched to the file's end.
+    const std::string crLines = dir.file("cr.dat");
+    writeShortLineFile(crLines, bytes, '\r');
+    const Result c = measure(dialogs, guard, crLines);
+    std::printf("2-byte lines ended by CR, %ld MB: load and first screen %.0f ms, last rows %.0f ms\n", mb,
+                c.loadMs, c.endMs);
+    std::remove(crLines.c_str());
+
     constexpr size_t kLongLine = 10 * 1024 * 1024;
     const struct LongCase {
         const char* name;
@@ -231,6 +239,8 @@ int main(int argc, char** argv)
                  "under 2x the file", t.peakMb < twice);
     reportFigure("statistics window, 100 MB of 2-byte lines: kept after a small file", t.keptMb, "MB",
                  "under 0.1x the file", t.keptMb < 0.1 * double(mb));
+    reportFigure("statistics window, 100 MB of CR-ended 2-byte lines: load", c.loadMs, "ms", "under 2000 ms",
+                 c.loadMs < 2000);
     reportFigure("statistics window, one 10 MB data line: load", longMs[0], "ms", "under 2000 ms",
                  longMs[0] < 2000);
     reportFigure("statistics window, one 10 MB title line: load", longMs[1], "ms", "under 2000 ms",
