@@ -204,10 +204,12 @@ qsizetype ShownLines::start(int i) const
 QByteArrayView ShownLines::line(int i) const
 {
     const char* const data = bytes_.constData();
-    const qsizetype size = bytes_.size();
     const qsizetype begin = start(i);
-    const char* end = data + size;
-    if (const void* lf = std::memchr(data + begin, '\n', size_t(size - begin)))
+    // The line ends before the next shown one starts: a file without LF (CR
+    // line ends) is never searched to its end for every line.
+    const qsizetype limit = i + 1 < count_ ? start(i + 1) : bytes_.size();
+    const char* end = data + limit;
+    if (const void* lf = std::memchr(data + begin, '\n', size_t(limit - begin)))
         end = static_cast<const char*>(lf);
     if (const void* cr = std::memchr(data + begin, '\r', size_t(end - (data + begin))))
         end = static_cast<const char*>(cr);
